@@ -1,0 +1,75 @@
+// The conversion pass against the simple per-pixel definition and against a plain copy of
+// as many bytes as the pass reads and writes.
+#include <benchmark/benchmark.h>
+
+#include <QImage>
+#include <cstring>
+#include <vector>
+
+#include "benchsize.h"
+#include "conversion/conversion.h"
+
+namespace {
+
+QImage Photo(QImage::Format format) {
+    const QSize size = BenchSize(4000, 3000);
+    QImage img(size, QImage::Format_RGB32);
+    for (int y = 0; y < img.height(); ++y) {
+        auto* row = reinterpret_cast<QRgb*>(img.scanLine(y));
+        for (int x = 0; x < img.width(); ++x) {
+            row[x] = qRgb((x * 7 + y) & 0xFF, (x + y * 3) & 0xFF, (x * y) & 0xFF);
+        }
+    }
+    return img.convertToFormat(format);
+}
+
+void BM_Convert(benchmark::State& state, QImage::Format format) {
+    const Picture picture = Picture::bitmap(Photo(format));
+    for (auto _ : state) {
+        Renditions r = ConvertToRenditions(picture);
+        benchmark::DoNotOptimize(r);
+    }
+    state.SetItemsProcessed(state.iterations() * picture.width() * picture.height());
+}
+BENCHMARK_CAPTURE(BM_Convert, rgb32, QImage::Format_RGB32)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_Convert, indexed8, QImage::Format_Indexed8)->Unit(benchmark::kMillisecond);
+
+// The simple definition: QImage::pixel and setPixel into three 32-bit images.
+void BM_ConvertNaive(benchmark::State& state) {
+    const QImage source = Photo(QImage::Format_RGB32);
+    for (auto _ : state) {
+        QImage out[3];
+        for (int m = 0; m < 3; ++m) {
+            out[m] = QImage(source.size(), QImage::Format_RGB32);
+        }
+        for (int y = 0; y < source.height(); ++y) {
+            for (int x = 0; x < source.width(); ++x) {
+                const int b = Brightness(ToTColor(source.pixel(x, y)));
+                for (int m = 0; m < 3; ++m) {
+                    const TGrayMode mode = kRenditionModes[m];
+                    out[m].setPixel(x, y, ToQRgb(Quantize(mode, b & LevelTableOf(mode)->bandMask)));
+                }
+            }
+        }
+        benchmark::DoNotOptimize(out);
+    }
+}
+BENCHMARK(BM_ConvertNaive)->Unit(benchmark::kMillisecond);
+
+// A copy of as many bytes as the 32-bit pass reads (4 a pixel) and writes (3 a pixel),
+// between buffers that are already in memory.
+void BM_MemcpyConvert(benchmark::State& state) {
+    const QSize size = BenchSize(4000, 3000);
+    const size_t pixels = size_t(size.width()) * size.height();
+    std::vector<char> in(pixels * 4, 1);
+    std::vector<char> out(pixels * 7, 0);
+    for (auto _ : state) {
+        std::memcpy(out.data(), in.data(), pixels * 4);
+        std::memcpy(out.data() + pixels * 4, in.data(), pixels * 3);
+        benchmark::DoNotOptimize(out.data());
+        benchmark::ClobberMemory();
+    }
+}
+BENCHMARK(BM_MemcpyConvert)->Unit(benchmark::kMillisecond);
+
+}  // namespace

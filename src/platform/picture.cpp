@@ -1,0 +1,43 @@
+#include "platform/picture.h"
+
+#include <utility>
+
+#include "platform/exceptions.h"
+
+Picture Picture::bitmap(QImage image) {
+    Picture p;
+    p.kind_ = Kind::Bitmap;
+    p.width_ = image.width();
+    p.height_ = image.height();
+    p.image_ = std::move(image);
+    return p;
+}
+
+Picture Picture::emptyBitmap(int width, int height) {
+    Picture p;
+    p.kind_ = Kind::Bitmap;
+    p.width_ = width;
+    p.height_ = height;
+    return p;
+}
+
+Picture Picture::graphic(Kind kind, QImage rendered) {
+    Picture p = bitmap(std::move(rendered));
+    p.kind_ = kind;
+    return p;
+}
+
+const QImage& Picture::pixels() const {
+    if (kind_ == Kind::Icon || kind_ == Kind::Metafile) {
+        throw EInvalidOperation(QStringLiteral("Can only modify an image if it contains a bitmap"));
+    }
+    return image_;
+}
+
+TColor Picture::pixel(int x, int y) const {
+    const QImage& img = pixels();
+    if (x < 0 || y < 0 || x >= img.width() || y >= img.height()) {
+        return kNoLevelColor;
+    }
+    return ToTColor(img.pixel(x, y));
+}
