@@ -1,0 +1,1 @@
+// The picture BIN writer's benchmarks.

@@ -1,0 +1,27 @@
+// The picture BIN file: a rendition as a headerless run of 1, 2 or 3 bit planes.
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+#include <functional>
+
+#include "conversion/graylevels.h"
+#include "platform/picture.h"
+
+// Where a writer reports its progress ("Saving To File...", "Saving To File...Done").
+using StatusText = std::function<void(const QString&)>;
+
+// Bytes per row of a picture `width` pixels wide: (width + 7) div 8.
+int PictureBinBytesPerRow(int width);
+// Size of the file for a picture of a mode: planes x height x bytes per row.
+qint64 PictureBinSize(TGrayMode mode, int width, int height);
+
+// The file's bytes for `rendition` of `mode`, `width` x `height` being the loaded picture's
+// size: colours outside the mode's levels, positions outside the rendition and a rendition
+// without a picture all have ink 0.
+QByteArray PackPictureBin(const Picture& rendition, TGrayMode mode, int width, int height);
+
+// Writes the picture BIN file under `fileName`, used unchanged, reporting through `status`.
+// Raises EInOutError when a file operation fails.
+void WritePictureBin(const QString& fileName, const Picture& rendition, TGrayMode mode,
+                     int width, int height, const StatusText& status);
