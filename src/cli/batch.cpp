@@ -1,0 +1,241 @@
+#include "cli/batch.h"
+
+#include <QBuffer>
+#include <QDir>
+#include <QFileInfo>
+#include <QSet>
+#include <algorithm>
+#include <new>
+#include <vector>
+
+#include "cli/dataformats.h"
+#include "cli/outputnames.h"
+#include "conversion/conversion.h"
+#include "output/picturebin.h"
+#include "platform/exceptions.h"
+#include "platform/fileservices.h"
+#include "platform/pictureloader.h"
+
+namespace {
+
+QString Counted(int count, const char* singular, const char* plural) {
+    return QStringLiteral("%1 %2").arg(count).arg(QLatin1String(count == 1 ? singular : plural));
+}
+
+Picture& RenditionOf(Renditions& renditions, TGrayMode mode) {
+    switch (mode) {
+        case gmBW:
+            return renditions.bw;
+        case gmG4:
+            return renditions.g4;
+        default:
+            return renditions.g8;
+    }
+}
+
+// An icon or metafile has no picture BIN file; --info fails on it as a conversion would.
+void RequireConvertible(const Picture& loaded) {
+    if (loaded.width() > 0 && loaded.height() > 0) {
+        loaded.pixels();  // raises for anything but a bitmap
+    }
+}
+
+void WriteFile(const QString& path, QByteArrayView bytes) {
+    OutputFile file(path);
+    file.write(bytes.data(), bytes.size());
+    file.close();
+}
+
+QByteArray PngOf(const QImage& image) {
+    QByteArray png;
+    QBuffer buffer(&png);
+    buffer.open(QIODevice::WriteOnly);
+    if (!image.save(&buffer, "PNG")) {
+        throw EOutOfResources();
+    }
+    return png;
+}
+
+struct PlannedOutput {
+    TGrayMode mode;
+    QString path;     // "-" for standard output
+    QString preview;  // empty for none
+};
+
+class Batch {
+public:
+    Batch(const CliOptions& options, Console& console) : options_(options), console_(console) {}
+
+    int run();
+
+private:
+    void describe(const QString& input);
+    void convert(const QString& input);
+    std::vector<PlannedOutput> plan(const QString& input) const;
+    void writeRendition(const QString& input, const PlannedOutput& out, const Picture& rendition,
+                        int width, int height);
+    void wrote(const QString& path);
+    static QString Key(const QString& path);
+
+    const CliOptions& options_;
+    Console& console_;
+    QSet<QString> written_;  // this run's outputs, so no input silently replaces another's
+    int filesWritten_ = 0;
+    QString blame_;  // the file a failure is reported against
+};
+
+int Batch::run() {
+    if (!options_.directory.isEmpty() && !QDir().mkpath(options_.directory)) {
+        console_.failure(options_.directory, QStringLiteral("Cannot create folder"));
+        return 1;
+    }
+    const int total = static_cast<int>(options_.inputs.size());
+    int failed = 0;
+    for (int i = 0; i < total; ++i) {
+        const QString& input = options_.inputs[i];
+        console_.progress(i + 1, total, QFileInfo(input).fileName());
+        blame_ = input;
+        try {
+            if (options_.info) {
+                describe(input);
+            } else {
+                convert(input);
+            }
+        } catch (const Exception& e) {
+            console_.failure(blame_, e.message());
+            ++failed;
+        } catch (const std::bad_alloc&) {
+            console_.failure(blame_, EOutOfResources().message());
+            ++failed;
+        }
+    }
+    if (!options_.quiet) {
+        console_.note(SummaryLine(options_.info, total - failed, failed, filesWritten_));
+    }
+    return failed == 0 ? 0 : 1;
+}
+
+void Batch::describe(const QString& input) {
+    const Picture loaded = LoadPictureFile(input);
+    RequireConvertible(loaded);
+    const int w = loaded.width();
+    const int h = loaded.height();
+    QString text = QStringLiteral("%1: width %2, height %3\n").arg(input).arg(w).arg(h);
+    for (TGrayMode mode : options_.modes) {
+        text += QStringLiteral("  %1: planes %2, bytes per row %3, file size %4\n")
+                    .arg(ModeName(mode))
+                    .arg(LevelTableOf(mode)->planes)
+                    .arg(PictureBinBytesPerRow(w))
+                    .arg(PictureBinSize(mode, w, h));
+    }
+    WriteStandardOutput(text.toLocal8Bit());
+}
+
+std::vector<PlannedOutput> Batch::plan(const QString& input) const {
+    std::vector<PlannedOutput> outputs;
+    for (TGrayMode mode : options_.modes) {
+        PlannedOutput out{mode, options_.output, QString()};
+        if (out.path.isEmpty()) {
+            out.path =
+                OutputPath(input, options_.directory, OutputFileName(input, mode, options_.format));
+        }
+        if (options_.preview) {
+            out.preview = PreviewPath(out.path);
+        }
+        outputs.push_back(out);
+    }
+    return outputs;
+}
+
+QString Batch::Key(const QString& path) {
+    return QDir::cleanPath(QFileInfo(path).absoluteFilePath());
+}
+
+void Batch::wrote(const QString& path) {
+    ++filesWritten_;
+    if (path != QLatin1String("-")) {
+        written_.insert(Key(path));
+    }
+}
+
+void Batch::convert(const QString& input) {
+    const std::vector<PlannedOutput> outputs = plan(input);
+    for (const PlannedOutput& out : outputs) {
+        for (const QString& path : {out.path, out.preview}) {
+            if (!path.isEmpty() && path != QLatin1String("-") && written_.contains(Key(path))) {
+                throw Exception(
+                    QStringLiteral("%1 was already written for another input").arg(path));
+            }
+        }
+    }
+
+    Picture loaded = LoadPictureFile(input);
+    const int w = loaded.width();
+    const int h = loaded.height();
+    Renditions renditions = ConvertToRenditions(loaded);
+    // The loaded picture is the largest thing held: drop it, and each rendition once it is
+    // written or when it is not asked for, so that large pictures convert in little memory.
+    loaded = Picture();
+    for (TGrayMode mode : kRenditionModes) {
+        if (std::find(options_.modes.begin(), options_.modes.end(), mode) == options_.modes.end()) {
+            RenditionOf(renditions, mode) = Picture();
+        }
+    }
+    for (const PlannedOutput& out : outputs) {
+        Picture& rendition = RenditionOf(renditions, out.mode);
+        writeRendition(input, out, rendition, w, h);
+        if (!out.preview.isEmpty() && !rendition.image().isNull()) {  // PNG needs pixels
+            blame_ = out.preview;
+            WriteFile(out.preview, PngOf(rendition.image()));
+            wrote(out.preview);
+        }
+        rendition = Picture();
+    }
+}
+
+void Batch::writeRendition(const QString& input, const PlannedOutput& out, const Picture& rendition,
+                           int width, int height) {
+    const bool toStandardOutput = out.path == QLatin1String("-");
+    blame_ = toStandardOutput ? QStringLiteral("standard output") : out.path;
+    if (options_.format == OutputFormat::Bin && !toStandardOutput) {
+        WritePictureBin(out.path, rendition, out.mode, width, height, [](const QString&) {});
+    } else {
+        QByteArray bytes = PackPictureBin(rendition, out.mode, width, height);
+        if (options_.format != OutputFormat::Bin) {
+            const QString named =
+                toStandardOutput ? OutputFileName(input, out.mode, options_.format) : out.path;
+            const QString identifier = CIdentifier(NameWithoutExtension(named));
+            const PictureFigures figures{width, height, LevelTableOf(out.mode)->planes,
+                                         PictureBinBytesPerRow(width)};
+            bytes = options_.format == OutputFormat::C ? FormatCHeader(identifier, figures, bytes)
+                                                       : FormatAsm(identifier, figures, bytes);
+        }
+        if (toStandardOutput) {
+            WriteStandardOutput(bytes);
+        } else {
+            WriteFile(out.path, bytes);
+        }
+    }
+    wrote(out.path);
+}
+
+}  // namespace
+
+QString SummaryLine(bool info, int succeeded, int failed, int filesWritten) {
+    const int total = succeeded + failed;
+    const QString pictures =
+        failed == 0
+            ? Counted(total, "picture", "pictures")
+            : QStringLiteral("%1 of %2").arg(succeeded).arg(Counted(total, "picture", "pictures"));
+    QString line = info ? QStringLiteral("Read %1").arg(pictures)
+                        : QStringLiteral("Converted %1 into %2")
+                              .arg(pictures, Counted(filesWritten, "file", "files"));
+    if (failed > 0) {
+        line += QStringLiteral("; %1 failed").arg(failed);
+    }
+    return line + QLatin1Char('.');
+}
+
+int RunBatch(const CliOptions& options, Console& console) {
+    return Batch(options, console).run();
+}

@@ -1,0 +1,16 @@
+// The batch runner: every input in turn loaded, converted and written through the same
+// loader, conversion and writer as the window, going on past an input that fails.
+#pragma once
+
+#include <QString>
+
+#include "cli/console.h"
+#include "cli/options.h"
+
+// Converts the inputs (or, with --info, describes them) and returns the exit status:
+// 0 when every input succeeded, 1 when any failed or the output folder cannot be created.
+int RunBatch(const CliOptions& options, Console& console);
+
+// The last line of a run: "Converted 3 pictures into 9 files.",
+// "Converted 2 of 3 pictures into 6 files; 1 failed.", "Read 2 of 3 pictures; 1 failed."
+QString SummaryLine(bool info, int succeeded, int failed, int filesWritten);

@@ -1,0 +1,33 @@
+// What penumbrix-convert tells its user. Failures, the progress line and the summary go to
+// standard error, so that standard output carries only data: --info figures or "-o -" bytes.
+#pragma once
+
+#include <QByteArrayView>
+#include <QString>
+
+class Console {
+public:
+    // The progress line shows only when `showProgress`; it is meant for a person at a
+    // terminal, never for a log.
+    explicit Console(bool showProgress) : showProgress_(showProgress) {}
+
+    // "[12/340] name.bmp", written over the previous progress line.
+    void progress(int number, int total, const QString& name);
+    // "penumbrix-convert: FILE: MESSAGE", the message with the full-stop rule applied.
+    void failure(const QString& file, const QString& message);
+    // A line of its own on standard error, after any progress line.
+    void note(const QString& line);
+
+private:
+    void clearProgress();
+
+    bool showProgress_;
+    bool progressShown_ = false;
+};
+
+// True when standard error is a terminal.
+bool StandardErrorIsTerminal();
+
+// Writes `data` to standard output unchanged; EInOutError with code 101 when not all of it
+// could be written.
+void WriteStandardOutput(QByteArrayView data);

@@ -1,0 +1,170 @@
+#include "cli/options.h"
+
+#include <QCommandLineParser>
+
+namespace {
+
+std::optional<std::vector<TGrayMode>> ModesNamed(const QString& name) {
+    if (name == QLatin1String("all")) {
+        return std::vector<TGrayMode>(kRenditionModes.begin(), kRenditionModes.end());
+    }
+    for (TGrayMode mode : kRenditionModes) {
+        if (name == ModeName(mode)) {
+            return std::vector<TGrayMode>{mode};
+        }
+    }
+    return std::nullopt;
+}
+
+std::optional<OutputFormat> FormatNamed(const QString& name) {
+    if (name == QLatin1String("bin")) {
+        return OutputFormat::Bin;
+    }
+    if (name == QLatin1String("c")) {
+        return OutputFormat::C;
+    }
+    if (name == QLatin1String("asm")) {
+        return OutputFormat::Asm;
+    }
+    return std::nullopt;
+}
+
+ParsedCommandLine UsageError(const QString& complaint) {
+    ParsedCommandLine parsed;
+    parsed.action = ParsedCommandLine::Action::UsageError;
+    parsed.text = complaint;
+    return parsed;
+}
+
+}  // namespace
+
+QString ModeName(TGrayMode mode) {
+    switch (mode) {
+        case gmBW:
+            return QStringLiteral("bw");
+        case gmG4:
+            return QStringLiteral("g4");
+        case gmG8:
+            return QStringLiteral("g8");
+        default:
+            return QString();
+    }
+}
+
+ParsedCommandLine ParseCommandLine(const QStringList& arguments) {
+    QCommandLineParser parser;
+    parser.setApplicationDescription(
+        QStringLiteral("Converts BMP pictures into picture BIN files for TI calculators: "
+                       "black and white, 4-level gray or 8-level gray."));
+    const QCommandLineOption modeOption({QStringLiteral("m"), QStringLiteral("mode")},
+                                        QStringLiteral("bw, g4, g8 or all (default all)."),
+                                        QStringLiteral("MODE"));
+    const QCommandLineOption outputOption(
+        {QStringLiteral("o"), QStringLiteral("output")},
+        QStringLiteral("The output file; only with one FILE and one mode. \"-\" writes to "
+                       "standard output."),
+        QStringLiteral("PATH"));
+    const QCommandLineOption directoryOption(
+        {QStringLiteral("d"), QStringLiteral("directory")},
+        QStringLiteral("Folder for the outputs (default: beside each FILE); created if missing."),
+        QStringLiteral("DIR"));
+    const QCommandLineOption formatOption({QStringLiteral("f"), QStringLiteral("format")},
+                                          QStringLiteral("bin (default), c or asm."),
+                                          QStringLiteral("FORMAT"));
+    const QCommandLineOption previewOption(
+        QStringLiteral("preview"),
+        QStringLiteral("Also write each rendition as a PNG picture beside its output."));
+    const QCommandLineOption infoOption(
+        {QStringLiteral("i"), QStringLiteral("info")},
+        QStringLiteral("Print each FILE's width and height and, for each mode, its planes, "
+                       "bytes per row and file size; write nothing."));
+    const QCommandLineOption quietOption({QStringLiteral("q"), QStringLiteral("quiet")},
+                                         QStringLiteral("No progress and no summary."));
+    parser.addOptions({modeOption, outputOption, directoryOption, formatOption, previewOption,
+                       infoOption, quietOption});
+    const QCommandLineOption helpOption = parser.addHelpOption();
+    const QCommandLineOption versionOption = parser.addVersionOption();
+    parser.addPositionalArgument(QStringLiteral("FILE"),
+                                 QStringLiteral("BMP pictures to convert. Put \"--\" before "
+                                                "names that begin with \"-\"."),
+                                 QStringLiteral("FILE..."));
+
+    if (!parser.parse(arguments)) {
+        return UsageError(parser.errorText());
+    }
+    if (parser.isSet(helpOption) || parser.isSet(QStringLiteral("help-all"))) {
+        ParsedCommandLine parsed;
+        parsed.action = ParsedCommandLine::Action::Help;
+        // Named as installed, not by the path that it was started from.
+        const QString help = parser.helpText();
+        parsed.text = QStringLiteral("Usage: penumbrix-convert [options] FILE...") +
+                      help.mid(help.indexOf(QLatin1Char('\n')));
+        return parsed;
+    }
+    if (parser.isSet(versionOption)) {
+        ParsedCommandLine parsed;
+        parsed.action = ParsedCommandLine::Action::Version;
+        return parsed;
+    }
+
+    CliOptions options;
+    // A repeated option takes its last value, as is usual on command lines.
+    const QString modeName =
+        parser.isSet(modeOption) ? parser.value(modeOption) : QStringLiteral("all");
+    const auto modes = ModesNamed(modeName);
+    if (!modes) {
+        return UsageError(
+            QStringLiteral("Unknown mode '%1': use bw, g4, g8 or all.").arg(modeName));
+    }
+    options.modes = *modes;
+    if (parser.isSet(formatOption)) {
+        const auto format = FormatNamed(parser.value(formatOption));
+        if (!format) {
+            return UsageError(QStringLiteral("Unknown format '%1': use bin, c or asm.")
+                                  .arg(parser.value(formatOption)));
+        }
+        options.format = *format;
+    }
+    options.output = parser.value(outputOption);
+    options.directory = parser.value(directoryOption);
+    options.preview = parser.isSet(previewOption);
+    options.info = parser.isSet(infoOption);
+    options.quiet = parser.isSet(quietOption);
+    options.inputs = parser.positionalArguments();
+
+    if (options.inputs.isEmpty()) {
+        return UsageError(QStringLiteral("No input file."));
+    }
+    if (parser.isSet(outputOption)) {
+        if (options.output.isEmpty()) {
+            return UsageError(QStringLiteral("The output name is empty."));
+        }
+        if (options.inputs.size() != 1 || options.modes.size() != 1) {
+            return UsageError(
+                QStringLiteral("--output needs exactly one FILE and one mode "
+                               "(bw, g4 or g8)."));
+        }
+        if (parser.isSet(directoryOption)) {
+            return UsageError(QStringLiteral("--output and --directory exclude each other."));
+        }
+        if (options.preview && options.toStandardOutput()) {
+            return UsageError(
+                QStringLiteral("--preview needs an output file, not standard "
+                               "output."));
+        }
+    }
+    if (parser.isSet(directoryOption) && options.directory.isEmpty()) {
+        return UsageError(QStringLiteral("The output folder's name is empty."));
+    }
+    if (options.info && (parser.isSet(outputOption) || parser.isSet(directoryOption) ||
+                         parser.isSet(formatOption) || options.preview)) {
+        return UsageError(
+            QStringLiteral("--info writes nothing: it takes no --output, "
+                           "--directory, --format or --preview."));
+    }
+
+    ParsedCommandLine parsed;
+    parsed.action = ParsedCommandLine::Action::Run;
+    parsed.options = std::move(options);
+    return parsed;
+}

@@ -1,0 +1,38 @@
+// The command line of penumbrix-convert: what it asks for, parsed and checked, with no
+// side effects, so that every rule about which options go together is testable.
+#pragma once
+
+#include <QString>
+#include <QStringList>
+#include <optional>
+#include <vector>
+
+#include "conversion/graylevels.h"
+
+enum class OutputFormat { Bin, C, Asm };
+
+struct CliOptions {
+    std::vector<TGrayMode> modes;  // in the order bw, g4, g8
+    QString output;                // empty: named after each input; "-": standard output
+    QString directory;             // empty: beside each input
+    OutputFormat format = OutputFormat::Bin;
+    bool preview = false;
+    bool info = false;
+    bool quiet = false;
+    QStringList inputs;
+
+    bool toStandardOutput() const { return output == QLatin1String("-"); }
+};
+
+struct ParsedCommandLine {
+    enum class Action { Run, Help, Version, UsageError };
+    Action action = Action::UsageError;
+    CliOptions options;  // for Run
+    QString text;        // the help text for Help, the one-line complaint for UsageError
+};
+
+// `arguments` as QCoreApplication::arguments() gives them, the program's name first.
+ParsedCommandLine ParseCommandLine(const QStringList& arguments);
+
+// "bw", "g4" or "g8": the name of a mode on the command line and in output names.
+QString ModeName(TGrayMode mode);

@@ -1,0 +1,319 @@
+// penumbrix-convert run as a separate process, the way a build pipeline runs it.
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+#include <QImage>
+#include <QProcess>
+#include <QTemporaryDir>
+
+namespace {
+
+struct Result {
+    int exitCode = -1;
+    QByteArray out;
+    QByteArray err;
+};
+
+QByteArray Hex(const char* text) {
+    return QByteArray::fromHex(text);
+}
+
+// The worked example: brightness 0, 100, 150 and 230 land in the four bands of g4, so the
+// g4 rendition is the example's black, 0x808080, 0xC0C0C0 and white. The colours are not
+// grays, so the mean of the channels is what decides.
+QImage ExamplePicture() {
+    const auto of = [](int b) { return b == 0 ? qRgb(0, 0, 0) : qRgb(b - 20, b, b + 20); };
+    const int row0[10] = {0, 100, 150, 230, 0, 0, 230, 230, 150, 100};
+    QImage image(10, 2, QImage::Format_RGB32);
+    for (int x = 0; x < 10; ++x) {
+        image.setPixel(x, 0, of(row0[x]));
+        image.setPixel(x, 1, of(x == 9 ? 0 : 230));
+    }
+    return image;
+}
+
+const QByteArray kExampleBW = Hex("CC400040");
+const QByteArray kExampleG4 = Hex("AC800040CC400040");
+const QByteArray kExampleG8 = Hex("AC800040AC800040CC400040");
+
+class Cli : public ::testing::Test {
+protected:
+    void SetUp() override { ASSERT_TRUE(dir_.isValid()); }
+
+    QString path(const QString& name) const { return dir_.filePath(name); }
+
+    QString writeBmp(const QString& name, const QImage& image) const {
+        QDir().mkpath(QFileInfo(path(name)).path());
+        EXPECT_TRUE(image.save(path(name), "BMP"));
+        return path(name);
+    }
+
+    QString writeFile(const QString& name, const QByteArray& bytes) const {
+        QFile file(path(name));
+        EXPECT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(bytes);
+        return path(name);
+    }
+
+    QByteArray read(const QString& name) const {
+        QFile file(path(name));
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<missing>");
+    }
+
+    QStringList files() const {
+        QStringList names;
+        for (const QFileInfo& info :
+             QDir(dir_.path()).entryInfoList(QDir::Files | QDir::NoDotAndDotDot, QDir::Name)) {
+            names << info.fileName();
+        }
+        return names;
+    }
+
+    // Runs penumbrix-convert in the temporary folder.
+    Result run(const QStringList& arguments) const {
+        QProcess process;
+        process.setWorkingDirectory(dir_.path());
+        process.start(QStringLiteral(PENUMBRIX_CONVERT), arguments);
+        EXPECT_TRUE(process.waitForFinished(60000));
+        EXPECT_EQ(process.exitStatus(), QProcess::NormalExit);
+        return {process.exitCode(), process.readAllStandardOutput(),
+                process.readAllStandardError()};
+    }
+
+private:
+    QTemporaryDir dir_;
+};
+
+TEST_F(Cli, WritesTheWorkedExampleInEveryModeReplacingOldFiles) {
+    const QString input = writeBmp("example.bmp", ExamplePicture());
+    writeFile("example.g4.bin", QByteArray(100, 'x'));
+
+    const Result r = run({"-q", input});
+
+    EXPECT_EQ(r.exitCode, 0);
+    EXPECT_EQ(r.err, "");
+    EXPECT_EQ(read("example.bw.bin"), kExampleBW);
+    EXPECT_EQ(read("example.g4.bin"), kExampleG4);
+    EXPECT_EQ(read("example.g8.bin"), kExampleG8);
+}
+
+struct FormatCase {
+    const char* format;
+    const char* output;
+    QByteArray expected;
+};
+
+void PrintTo(const FormatCase& c, std::ostream* os) {
+    *os << c.format;
+}
+
+class CliFormats : public Cli, public ::testing::WithParamInterface<FormatCase> {};
+
+TEST_P(CliFormats, CarryExactlyTheBinBytes) {
+    const FormatCase& c = GetParam();
+    const QString input = writeBmp("example.bmp", ExamplePicture());
+
+    const Result r = run({"-q", "-m", "g4", "-f", c.format, input});
+
+    EXPECT_EQ(r.exitCode, 0);
+    EXPECT_EQ(r.err, "");
+    EXPECT_EQ(read(c.output), c.expected);
+    EXPECT_EQ(files(), QStringList({"example.bmp", c.output}));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Example, CliFormats,
+    ::testing::Values(
+        FormatCase{"bin", "example.g4.bin", kExampleG4},
+        FormatCase{"c", "example.g4.h",
+                   "/* example_g4: picture BIN, width 10, height 2, planes 2, bytes per row "
+                   "2. */\n"
+                   "#ifndef EXAMPLE_G4_H\n"
+                   "#define EXAMPLE_G4_H\n"
+                   "\n"
+                   "#define EXAMPLE_G4_WIDTH 10\n"
+                   "#define EXAMPLE_G4_HEIGHT 2\n"
+                   "#define EXAMPLE_G4_PLANES 2\n"
+                   "#define EXAMPLE_G4_BYTES_PER_ROW 2\n"
+                   "\n"
+                   "static const unsigned char example_g4[8] = {\n"
+                   "    0xAC, 0x80, 0x00, 0x40, 0xCC, 0x40, 0x00, 0x40,\n"
+                   "};\n"
+                   "\n"
+                   "#endif /* EXAMPLE_G4_H */\n"},
+        FormatCase{"asm", "example.g4.asm",
+                   "; example_g4: picture BIN, width 10, height 2, planes 2, bytes per row 2\n"
+                   "\t.db $AC, $80, $00, $40, $CC, $40, $00, $40\n"}),
+    [](const auto& info) { return std::string(info.param.format); });
+
+TEST_F(Cli, WritesToStandardOutputAndNothingElse) {
+    const QString input = writeBmp("example.bmp", ExamplePicture());
+
+    const Result r = run({"-q", "-m", "g8", "-o", "-", input});
+
+    EXPECT_EQ(r.exitCode, 0);
+    EXPECT_EQ(r.out, kExampleG8);
+    EXPECT_EQ(r.err, "");
+    EXPECT_EQ(files(), QStringList({"example.bmp"}));
+}
+
+TEST_F(Cli, OutputNamesTheFileAndItsPreview) {
+    const QString input = writeBmp("example.bmp", ExamplePicture());
+
+    const Result r = run({"-q", "-m", "bw", "--preview", "-o", path("sprite.dat"), input});
+
+    EXPECT_EQ(r.exitCode, 0);
+    EXPECT_EQ(read("sprite.dat"), kExampleBW);
+    EXPECT_EQ(files(), QStringList({"example.bmp", "sprite.dat", "sprite.png"}));
+}
+
+TEST_F(Cli, PreviewShowsTheRenditionsLevels) {
+    const QString input = writeBmp("example.bmp", ExamplePicture());
+
+    const Result r = run({"-q", "-m", "g4", "--preview", input});
+
+    ASSERT_EQ(r.exitCode, 0);
+    const QImage preview(path("example.g4.png"));
+    ASSERT_EQ(preview.size(), QSize(10, 2));
+    const QRgb row0[10] = {0x000000, 0x808080, 0xC0C0C0, 0xFFFFFF, 0x000000,
+                           0x000000, 0xFFFFFF, 0xFFFFFF, 0xC0C0C0, 0x808080};
+    for (int x = 0; x < 10; ++x) {
+        EXPECT_EQ(preview.pixel(x, 0) & 0xFFFFFF, row0[x]) << "x " << x;
+        EXPECT_EQ(preview.pixel(x, 1) & 0xFFFFFF, x == 9 ? 0x000000u : 0xFFFFFFu) << "x " << x;
+    }
+}
+
+class CliInfo : public Cli, public ::testing::WithParamInterface<int> {};
+
+TEST_P(CliInfo, GivesTheFiguresAndWritesNothing) {
+    const int width = GetParam();
+    const int bytesPerRow = width <= 8 ? 1 : 2;
+    QImage image(width, 3, QImage::Format_RGB32);
+    image.fill(Qt::white);
+    const QString input = writeBmp("pic.bmp", image);
+
+    const Result r = run({"-q", "--info", input});
+
+    EXPECT_EQ(r.exitCode, 0);
+    EXPECT_EQ(r.err, "");
+    EXPECT_EQ(QString::fromUtf8(r.out),
+              QStringLiteral("%1: width %2, height 3\n"
+                             "  bw: planes 1, bytes per row %3, file size %4\n"
+                             "  g4: planes 2, bytes per row %3, file size %5\n"
+                             "  g8: planes 3, bytes per row %3, file size %6\n")
+                  .arg(input)
+                  .arg(width)
+                  .arg(bytesPerRow)
+                  .arg(3 * bytesPerRow)
+                  .arg(6 * bytesPerRow)
+                  .arg(9 * bytesPerRow));
+    EXPECT_EQ(files(), QStringList({"pic.bmp"}));
+}
+
+INSTANTIATE_TEST_SUITE_P(Widths, CliInfo, ::testing::Values(1, 8, 9));
+
+TEST_F(Cli, BrokenInputFailsAloneAndIsNamed) {
+    const QString first = writeBmp("first.bmp", ExamplePicture());
+    const QString bad = writeFile("bad.bmp", "This is not a bitmap at all.");
+    const QString last = writeBmp("more/last.bmp", ExamplePicture());
+
+    const Result r = run({"-m", "g4", first, bad, last});
+
+    EXPECT_EQ(r.exitCode, 1);
+    EXPECT_EQ(QString::fromUtf8(r.err),
+              QStringLiteral("penumbrix-convert: %1: Bitmap image is not valid.\n"
+                             "Converted 2 of 3 pictures into 2 files; 1 failed.\n")
+                  .arg(bad));
+    EXPECT_EQ(read("first.g4.bin"), kExampleG4);
+    EXPECT_EQ(read("more/last.g4.bin"), kExampleG4);
+    EXPECT_EQ(files(), QStringList({"bad.bmp", "first.bmp", "first.g4.bin"}));
+}
+
+TEST_F(Cli, RefusesToReplaceAnOutputOfTheSameRun) {
+    writeBmp("a/x.bmp", ExamplePicture());
+    writeBmp("b/x.bmp", ExamplePicture());
+
+    const Result r = run({"-q", "-m", "bw", "-d", "out", "a/x.bmp", "b/x.bmp"});
+
+    EXPECT_EQ(r.exitCode, 1);
+    EXPECT_EQ(r.err,
+              "penumbrix-convert: b/x.bmp: out/x.bw.bin was already written for another "
+              "input.\n");
+    EXPECT_EQ(read("out/x.bw.bin"), kExampleBW);
+}
+
+TEST_F(Cli, TakesNamesWithSpacesNonAsciiAndLeadingDashes) {
+    const QString name = QStringLiteral("-odd näme ✓.bmp");
+    writeBmp(name, ExamplePicture());
+
+    const Result r = run({"-q", "-m", "bw", "-d", "out put", "--", name});
+
+    EXPECT_EQ(r.exitCode, 0);
+    EXPECT_EQ(r.err, "");
+    EXPECT_EQ(read(QStringLiteral("out put/-odd näme ✓.bw.bin")), kExampleBW);
+}
+
+TEST_F(Cli, OutputFolderThatCannotBeCreatedFailsTheRun) {
+    const QString input = writeBmp("example.bmp", ExamplePicture());
+    writeFile("plain", "a file, not a folder");
+
+    const Result r = run({"-q", "-d", path("plain/sub"), input});
+
+    EXPECT_EQ(r.exitCode, 1);
+    EXPECT_EQ(
+        QString::fromUtf8(r.err),
+        QStringLiteral("penumbrix-convert: %1: Cannot create folder.\n").arg(path("plain/sub")));
+    EXPECT_EQ(files(), QStringList({"example.bmp", "plain"}));
+}
+
+TEST_F(Cli, PrintsItsVersion) {
+    const Result r = run({"--version"});
+
+    EXPECT_EQ(r.exitCode, 0);
+    EXPECT_EQ(r.out, "penumbrix-convert 1.0.1.22\n");
+}
+
+struct UsageCase {
+    const char* name;
+    QStringList arguments;
+};
+
+void PrintTo(const UsageCase& c, std::ostream* os) {
+    *os << c.arguments.join(' ').toStdString();
+}
+
+class CliUsage : public Cli, public ::testing::WithParamInterface<UsageCase> {};
+
+TEST_P(CliUsage, IsRefusedWithAHintAndWritesNothing) {
+    writeBmp("a.bmp", ExamplePicture());
+    writeBmp("b.bmp", ExamplePicture());
+
+    const Result r = run(GetParam().arguments);
+
+    EXPECT_EQ(r.exitCode, 2);
+    EXPECT_EQ(r.out, "");
+    const QList<QByteArray> lines = r.err.split('\n');
+    ASSERT_EQ(lines.size(), 3) << r.err.toStdString();
+    EXPECT_TRUE(lines[0].startsWith("penumbrix-convert: ")) << r.err.toStdString();
+    EXPECT_EQ(lines[1], "Try 'penumbrix-convert --help' for more information.");
+    EXPECT_EQ(files(), QStringList({"a.bmp", "b.bmp"}));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Errors, CliUsage,
+    ::testing::Values(
+        UsageCase{"NoArguments", {}}, UsageCase{"NoInput", {"-q"}},
+        UsageCase{"UnknownOption", {"--bogus", "a.bmp"}},
+        UsageCase{"UnknownMode", {"-m", "g16", "a.bmp"}},
+        UsageCase{"UnknownFormat", {"-f", "pdf", "a.bmp"}},
+        UsageCase{"MissingValue", {"a.bmp", "-m"}},
+        UsageCase{"OutputForAllModes", {"-o", "x.bin", "a.bmp"}},
+        UsageCase{"OutputForTwoInputs", {"-m", "bw", "-o", "x.bin", "a.bmp", "b.bmp"}},
+        UsageCase{"OutputAndDirectory", {"-m", "bw", "-o", "x.bin", "-d", "out", "a.bmp"}},
+        UsageCase{"EmptyOutput", {"-m", "bw", "-o", "", "a.bmp"}},
+        UsageCase{"PreviewOfStandardOutput", {"-m", "bw", "-o", "-", "--preview", "a.bmp"}},
+        UsageCase{"InfoWithFormat", {"-i", "-f", "c", "a.bmp"}}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+}  // namespace
