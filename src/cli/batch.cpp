@@ -56,6 +56,11 @@ QByteArray PngOf(const QImage& image) {
     return png;
 }
 
+// One name for each file, however the user spelled its path.
+QString FileKey(const QString& path) {
+    return QDir::cleanPath(QFileInfo(path).absoluteFilePath());
+}
+
 struct PlannedOutput {
     TGrayMode mode;
     QString path;     // "-" for standard output
@@ -75,7 +80,6 @@ private:
     void writeRendition(const QString& input, const PlannedOutput& out, const Picture& rendition,
                         int width, int height);
     void wrote(const QString& path);
-    static QString Key(const QString& path);
 
     const CliOptions& options_;
     Console& console_;
@@ -147,14 +151,10 @@ std::vector<PlannedOutput> Batch::plan(const QString& input) const {
     return outputs;
 }
 
-QString Batch::Key(const QString& path) {
-    return QDir::cleanPath(QFileInfo(path).absoluteFilePath());
-}
-
 void Batch::wrote(const QString& path) {
     ++filesWritten_;
     if (path != QLatin1String("-")) {
-        written_.insert(Key(path));
+        written_.insert(FileKey(path));
     }
 }
 
@@ -162,7 +162,7 @@ void Batch::convert(const QString& input) {
     const std::vector<PlannedOutput> outputs = plan(input);
     for (const PlannedOutput& out : outputs) {
         for (const QString& path : {out.path, out.preview}) {
-            if (!path.isEmpty() && path != QLatin1String("-") && written_.contains(Key(path))) {
+            if (!path.isEmpty() && path != QLatin1String("-") && written_.contains(FileKey(path))) {
                 throw Exception(
                     QStringLiteral("%1 was already written for another input").arg(path));
             }

@@ -213,21 +213,36 @@ TEST_P(CliInfo, GivesTheFiguresAndWritesNothing) {
 
 INSTANTIATE_TEST_SUITE_P(Widths, CliInfo, ::testing::Values(1, 8, 9));
 
-TEST_F(Cli, BrokenInputFailsAloneAndIsNamed) {
+TEST_F(Cli, FailingInputsFailAloneAndAreNamed) {
     const QString first = writeBmp("first.bmp", ExamplePicture());
     const QString bad = writeFile("bad.bmp", "This is not a bitmap at all.");
+    const QString icon = path("icon.ico");
+    ASSERT_TRUE(ExamplePicture().save(icon, "ICO"));
     const QString last = writeBmp("more/last.bmp", ExamplePicture());
 
-    const Result r = run({"-m", "g4", first, bad, last});
+    const Result r = run({"-m", "g4", first, bad, icon, last});
 
     EXPECT_EQ(r.exitCode, 1);
     EXPECT_EQ(QString::fromUtf8(r.err),
               QStringLiteral("penumbrix-convert: %1: Bitmap image is not valid.\n"
-                             "Converted 2 of 3 pictures into 2 files; 1 failed.\n")
-                  .arg(bad));
+                             "penumbrix-convert: %2: Can only modify an image if it contains a "
+                             "bitmap.\n"
+                             "Converted 2 of 4 pictures into 2 files; 2 failed.\n")
+                  .arg(bad, icon));
     EXPECT_EQ(read("first.g4.bin"), kExampleG4);
     EXPECT_EQ(read("more/last.g4.bin"), kExampleG4);
-    EXPECT_EQ(files(), QStringList({"bad.bmp", "first.bmp", "first.g4.bin"}));
+    EXPECT_EQ(files(), QStringList({"bad.bmp", "first.bmp", "first.g4.bin", "icon.ico"}));
+}
+
+TEST_F(Cli, FailedWriteNamesTheOutput) {
+    const QString input = writeBmp("example.bmp", ExamplePicture());
+
+    const Result r = run({"-q", "-m", "bw", "-o", path("missing/x.bin"), input});
+
+    EXPECT_EQ(r.exitCode, 1);
+    EXPECT_EQ(
+        QString::fromUtf8(r.err),
+        QStringLiteral("penumbrix-convert: %1: Invalid filename.\n").arg(path("missing/x.bin")));
 }
 
 TEST_F(Cli, RefusesToReplaceAnOutputOfTheSameRun) {
