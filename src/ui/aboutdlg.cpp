@@ -1,0 +1,39 @@
+#include "ui/aboutdlg.h"
+
+#include <QKeyEvent>
+
+#include "ui/screencenter.h"
+
+TAboutDlg* AboutDlg = nullptr;
+
+TAboutDlg::TAboutDlg(QWidget* parent) : QDialog(parent) {
+    setupUi(this);
+    // A dialog frame with a caption and a close button only.
+    setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                   Qt::WindowCloseButtonHint);
+    // Labels take the size of their text and grow to the right from their left edge.
+    for (QLabel* label : {Label1, Label2, Label3, Label4, Label5, Label6}) {
+        label->adjustSize();
+    }
+}
+
+void TAboutDlg::reject() {
+    done(kClosedResult);
+}
+
+void TAboutDlg::keyPressEvent(QKeyEvent* event) {
+    // There is no cancel button: Escape leaves the box open.
+    if (event->matches(QKeySequence::Cancel)) {
+        event->accept();
+        return;
+    }
+    QDialog::keyPressEvent(event);
+}
+
+void TAboutDlg::showEvent(QShowEvent* event) {
+    // Centred on the screen the first time; where it was left every time after.
+    if (!testAttribute(Qt::WA_Moved)) {
+        CenterOnScreen(this);
+    }
+    QDialog::showEvent(event);
+}

@@ -1,0 +1,188 @@
+#include "ui/mainform.h"
+
+#include <QFileDialog>
+#include <optional>
+
+#include "app/appicon.h"
+#include "app/command.h"
+#include "conversion/graylevels.h"
+#include "platform/pictureloader.h"
+#include "ui/aboutdlg.h"
+#include "ui/glyph.h"
+#include "ui/grayscale.h"
+#include "ui/modalboxes.h"
+#include "ui/savebin.h"
+#include "ui/screencenter.h"
+
+TMainForm* MainForm = nullptr;
+
+namespace {
+
+// The client height after a load is the picture's plus these two, whatever the panel and the
+// status bar measure, so that the picture area is exactly as tall as the picture.
+constexpr int kPanelHeight = 40;
+constexpr int kStatusBarHeight = 19;
+// A picture wider than this sets the client width; a narrower one leaves it.
+constexpr int kWidthThreshold = 235;
+
+}  // namespace
+
+TMainForm::TMainForm(QWidget* parent) : QMainWindow(parent) {
+    setupUi(this);
+    // A fixed frame with system menu, minimise and close box, and no maximise box.
+    setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                   Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
+                   Qt::WindowCloseButtonHint);
+    setWindowIcon(CogIcon());
+    SpeedButton1->setIcon(GlyphIcon(QStringLiteral(":/glyphs/open.xpm")));
+    SpeedButton2->setIcon(GlyphIcon(QStringLiteral(":/glyphs/save.xpm")));
+    // Labels take the size of their text.
+    Label1->adjustSize();
+    Label2->adjustSize();
+
+    OpenDialog = new QFileDialog(this, QStringLiteral("Penumbrix Open"));
+    OpenDialog->setObjectName(QStringLiteral("OpenDialog"));
+    OpenDialog->setAcceptMode(QFileDialog::AcceptOpen);
+    OpenDialog->setFileMode(QFileDialog::ExistingFile);
+    OpenDialog->setNameFilter(QStringLiteral("BMP Files (*.bmp)"));
+
+    // Asks before replacing a file; no default suffix, so a typed name is used as it is.
+    SaveDialog = new QFileDialog(this, QStringLiteral("Penumbrix Save"));
+    SaveDialog->setObjectName(QStringLiteral("SaveDialog"));
+    SaveDialog->setAcceptMode(QFileDialog::AcceptSave);
+    SaveDialog->setFileMode(QFileDialog::AnyFile);
+    SaveDialog->setNameFilter(QStringLiteral("Picture BIN (*.bin)"));
+
+    setClientWidth(240);
+    setClientHeight(187);
+
+    ConnectCommand(Open1, &QAction::triggered, this, &TMainForm::Open1Click);
+    ConnectCommand(ComboBox, &QComboBox::activated, this, &TMainForm::ComboBoxChange);
+    ConnectCommand(SpeedButton1, &QToolButton::clicked, this, &TMainForm::SpeedButton1Click);
+    ConnectCommand(Exit1, &QAction::triggered, this, &TMainForm::Exit1Click);
+    ConnectCommand(SpeedButton2, &QToolButton::clicked, this, &TMainForm::SpeedButton2Click);
+    ConnectCommand(Save1, &QAction::triggered, this, &TMainForm::Save1Click);
+    ConnectCommand(About1, &QAction::triggered, this, &TMainForm::About1Click);
+}
+
+int TMainForm::menuHeight(int width) const {
+    return MainMenu->heightForWidth(width);
+}
+
+QSize TMainForm::clientSize() const {
+    return {width(), height() - menuHeight(width())};
+}
+
+void TMainForm::setClientWidth(int width) {
+    const int clientHeight = clientSize().height();
+    setFixedSize(width, clientHeight + menuHeight(width));
+}
+
+void TMainForm::setClientHeight(int height) {
+    setFixedSize(width(), height + menuHeight(width()));
+}
+
+void TMainForm::showEvent(QShowEvent* event) {
+    // Centred on the first showing; left where it is after that.
+    if (!testAttribute(Qt::WA_Moved)) {
+        CenterOnScreen(this);
+    }
+    QMainWindow::showEvent(event);
+}
+
+void TMainForm::Open1Click(QObject* /*Sender*/) {
+    const std::optional<QString> fileName = Modal().fileDialog(*OpenDialog);
+    if (!fileName) {
+        return;
+    }
+    // A failed load raises here, before anything in the window has changed.
+    ImageOrg->setPicture(LoadPictureFile(*fileName));
+    const int pictureWidth = ImageOrg->picture().width();
+    if (pictureWidth > kWidthThreshold) {
+        setClientWidth(pictureWidth);
+    }
+    setClientHeight(ImageOrg->picture().height() + kPanelHeight + kStatusBarHeight);
+    ImageG8->hide();
+    ImageBW->hide();
+    ImageG4->hide();
+    ImageOrg->show();
+    ComboBox->setEnabled(true);
+    ComboBox->setCurrentIndex(gmOriginal);  // no change event: only the user's picks run one
+    Label1->hide();
+    // The picture and the new size go on screen before the conversion keeps the window busy.
+    ImageOrg->repaint();
+    repaint();
+    ConvertToGrayscale();
+}
+
+void TMainForm::ComboBoxChange(QObject* /*Sender*/) {
+    ImageOrg->hide();
+    ImageG8->hide();
+    ImageBW->hide();
+    ImageG4->hide();
+    switch (ComboBox->currentIndex()) {
+        case gmOriginal:
+            ImageOrg->show();
+            break;
+        case gmBW:
+            ImageBW->show();
+            break;
+        case gmG4:
+            ImageG4->show();
+            break;
+        case gmG8:
+            ImageG8->show();
+            break;
+        default:
+            break;
+    }
+}
+
+void TMainForm::SpeedButton1Click(QObject* Sender) {
+    Open1Click(Sender);
+}
+
+void TMainForm::Exit1Click(QObject* /*Sender*/) {
+    close();
+}
+
+void TMainForm::SpeedButton2Click(QObject* /*Sender*/) {
+    switch (ComboBox->currentIndex()) {
+        case gmOriginal:
+            ShowCriticalBox(QStringLiteral("Error"),
+                            QStringLiteral("Can only save B&W, 4 and 8 color images."));
+            return;
+        case -1:
+            // Nothing to save yet: say so rather than let the user confirm a save that
+            // writes nothing.
+            ShowCriticalBox(QStringLiteral("Error"), QStringLiteral("No Image Loaded"));
+            return;
+        default:
+            break;
+    }
+    const std::optional<QString> fileName = Modal().fileDialog(*SaveDialog);
+    if (!fileName) {
+        return;
+    }
+    switch (ComboBox->currentIndex()) {
+        case gmBW:
+            SaveBW(*fileName);
+            break;
+        case gmG4:
+            SaveG4(*fileName);
+            break;
+        case gmG8:
+            SaveG8(*fileName);
+            break;
+        default:
+            break;
+    }
+}
+
+void TMainForm::Save1Click(QObject* Sender) {
+    SpeedButton2Click(Sender);
+}
+
+void TMainForm::About1Click(QObject* /*Sender*/) {
+    AboutDlg->exec();
+}

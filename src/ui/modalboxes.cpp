@@ -1,0 +1,30 @@
+#include "ui/modalboxes.h"
+
+#include <QFileDialog>
+#include <QMessageBox>
+
+ModalRunners DefaultModalRunners() {
+    return {
+        [](QMessageBox& box) { box.exec(); },
+        [](QFileDialog& dialog) -> std::optional<QString> {
+            if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) {
+                return std::nullopt;
+            }
+            return dialog.selectedFiles().constFirst();
+        },
+    };
+}
+
+ModalRunners& Modal() {
+    static ModalRunners runners = DefaultModalRunners();
+    return runners;
+}
+
+void ShowCriticalBox(const QString& caption, const QString& text) {
+    // No owner window: the box is application modal and centred on the screen.
+    QMessageBox box(QMessageBox::Critical, caption, text, QMessageBox::Ok);
+    box.setTextFormat(Qt::PlainText);  // a file name with "<" must not turn into markup
+    box.setDefaultButton(QMessageBox::Ok);
+    box.setEscapeButton(QMessageBox::Ok);
+    Modal().messageBox(box);
+}

@@ -1,0 +1,9 @@
+// The writers on the main window: each saves the rendition in its view as a picture BIN file,
+// at the size of the loaded picture, with its status texts. The name is used unchanged.
+#pragma once
+
+#include <QString>
+
+void SaveBW(const QString& fileName);
+void SaveG4(const QString& fileName);
+void SaveG8(const QString& fileName);

@@ -1,0 +1,640 @@
+// The main window on its own: layout, the geometry after loads, the states and their
+// transitions, the selector and the views, and the Open and Save commands.
+#include <QAction>
+#include <QBuffer>
+#include <QComboBox>
+#include <QDir>
+#include <QFileDialog>
+#include <QLabel>
+#include <QMenu>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QToolButton>
+#include <memory>
+
+#include "app/startup.h"
+#include "conversion/graylevels.h"
+#include "ui/aboutdlg.h"
+#include "ui/mainform.h"
+#include "uitest.h"
+
+namespace {
+
+constexpr QRgb kRed = 0xFFFF0000;
+
+// What the window shows and holds, to tell whether a command changed anything.
+struct Snapshot {
+    QSize client;
+    QPoint pos;
+    bool selectorEnabled;
+    int selection;
+    QStringList visibleViews;
+    bool noticeVisible;
+    QString status;
+    QList<QImage> pictures;
+    QList<QSize> pictureSizes;
+
+    bool operator==(const Snapshot&) const = default;
+};
+
+QList<ImageView*> Views() {
+    return {MainForm->ImageOrg, MainForm->ImageBW, MainForm->ImageG4, MainForm->ImageG8};
+}
+
+QStringList VisibleViews() {
+    QStringList names;
+    for (ImageView* view : Views()) {
+        if (view->isVisibleTo(MainForm)) {
+            names << view->objectName();
+        }
+    }
+    return names;
+}
+
+Snapshot Take() {
+    Snapshot s{MainForm->clientSize(),
+               MainForm->pos(),
+               MainForm->ComboBox->isEnabled(),
+               MainForm->ComboBox->currentIndex(),
+               VisibleViews(),
+               MainForm->Label1->isVisibleTo(MainForm),
+               MainForm->StatusBar->simpleText(),
+               {},
+               {}};
+    for (ImageView* view : Views()) {
+        s.pictures << view->picture().image();
+        s.pictureSizes << QSize(view->picture().width(), view->picture().height());
+    }
+    return s;
+}
+
+// Where a component lies in the client area (below the menu bar).
+QRect ClientRect(const QWidget* w) {
+    const int menu = MainForm->height() - MainForm->clientSize().height();
+    return {w->mapTo(MainForm, QPoint(0, 0)) - QPoint(0, menu), w->size()};
+}
+
+}  // namespace
+
+class MainFormTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void init();
+    void cleanup();
+
+    void layoutAtStartUp();
+    void menuToolsAndDialogs();
+    void geometryAfterLoads_data();
+    void geometryAfterLoads();
+    void zeroByteFile();
+    void commandSources_data();
+    void commandSources();
+    void openCancelledChangesNothing();
+    void failedLoadChangesNothing_data();
+    void failedLoadChangesNothing();
+    void loadSwitchesBackWithoutChangeEvent();
+    void selectorShowsOneView();
+    void viewsShowRenditions();
+    void secondPictureReplacesRenditions();
+    void iconConversionFails_data();
+    void iconConversionFails();
+    void save_data();
+    void save();
+    void saveOriginalRefused();
+    void saveBeforeAnyPicture();
+    void saveCancelled();
+    void saveFailureReported();
+    void exitClosesWindow();
+
+private:
+    void open(const QString& path);
+    void select(int index);
+    void showActive();
+
+    std::unique_ptr<Forms> forms_;
+    std::unique_ptr<ModalScript> modal_;
+    std::unique_ptr<QTemporaryDir> dir_;
+};
+
+void MainFormTest::initTestCase() {
+    SetApplicationIdentity();
+}
+
+void MainFormTest::init() {
+    dir_ = std::make_unique<QTemporaryDir>();
+    QVERIFY(dir_->isValid());
+    modal_ = std::make_unique<ModalScript>();
+    forms_ = std::make_unique<Forms>();
+    MainForm->show();
+    QVERIFY(QTest::qWaitForWindowExposed(MainForm));
+}
+
+void MainFormTest::cleanup() {
+    forms_.reset();
+    modal_.reset();
+    dir_.reset();
+}
+
+// Runs the Open command with the user confirming `path` in the open dialog.
+void MainFormTest::open(const QString& path) {
+    modal_->fileAnswers.push_back(path);
+    MainForm->Open1->trigger();
+}
+
+// Picks a selector entry with the keyboard, as the user does.
+void MainFormTest::select(int index) {
+    QComboBox* box = MainForm->ComboBox;
+    while (box->currentIndex() < index) {
+        QTest::keyClick(box, Qt::Key_Down);
+    }
+    while (box->currentIndex() > index) {
+        QTest::keyClick(box, Qt::Key_Up);
+    }
+}
+
+void MainFormTest::showActive() {
+    MainForm->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(MainForm));
+}
+
+void MainFormTest::layoutAtStartUp() {
+    QCOMPARE(MainForm->windowTitle(), QStringLiteral("Penumbrix"));
+    QCOMPARE(MainForm->clientSize(), QSize(240, 187));
+    QCOMPARE(MainForm->minimumSize(), MainForm->maximumSize());  // a fixed frame
+    const Qt::WindowFlags flags = MainForm->windowFlags();
+    QVERIFY(flags & Qt::WindowMinimizeButtonHint);
+    QVERIFY(flags & Qt::WindowCloseButtonHint);
+    QVERIFY(flags & Qt::WindowSystemMenuHint);
+    QVERIFY(!(flags & Qt::WindowMaximizeButtonHint));
+    QVERIFY(!MainForm->windowIcon().isNull());
+
+    QCOMPARE(ClientRect(MainForm->Panel), QRect(0, 0, 240, 40));
+    QCOMPARE(ClientRect(MainForm->ImageOrg), QRect(0, 40, 240, 128));
+    QCOMPARE(ClientRect(MainForm->StatusBar), QRect(0, 168, 240, 19));
+    QCOMPARE(MainForm->SpeedButton1->geometry(), QRect(8, 8, 25, 25));
+    QCOMPARE(MainForm->SpeedButton2->geometry(), QRect(33, 8, 25, 25));
+    QCOMPARE(MainForm->Label2->pos(), QPoint(80, 14));
+    QCOMPARE(MainForm->Label2->text(), QStringLiteral("Colors:"));
+    QCOMPARE(MainForm->ComboBox->geometry(), QRect(120, 10, 113, 21));
+
+    // No picture: the notice over the empty view, the selector disabled with nothing picked.
+    QCOMPARE(ClientRect(MainForm->Label1).topLeft(), QPoint(77, 95));
+    QCOMPARE(MainForm->Label1->text(), QStringLiteral("No Image Loaded"));
+    QVERIFY(MainForm->Label1->isVisible());
+    QVERIFY(!MainForm->ComboBox->isEnabled());
+    QCOMPARE(MainForm->ComboBox->currentIndex(), -1);
+    QCOMPARE(VisibleViews(), QStringList{"ImageOrg"});
+    for (ImageView* view : Views()) {
+        QVERIFY(view->picture().isNull());
+    }
+    QCOMPARE(MainForm->StatusBar->simpleText(), QString());
+
+    const QStringList items{"Original", "Black & White", "4 Color Grayscale", "8 Color Grayscale"};
+    QCOMPARE(MainForm->ComboBox->count(), items.size());
+    for (int i = 0; i < items.size(); ++i) {
+        QCOMPARE(MainForm->ComboBox->itemText(i), items[i]);
+    }
+    QVERIFY(!MainForm->ComboBox->isEditable());
+
+    // Centred on the screen at its first showing.
+    const QRect screen = MainForm->screen()->geometry();
+    QCOMPARE(MainForm->frameGeometry().topLeft(),
+             QPoint((screen.width() - MainForm->frameGeometry().width()) / 2,
+                    (screen.height() - MainForm->frameGeometry().height()) / 2));
+}
+
+void MainFormTest::menuToolsAndDialogs() {
+    const QList<QAction*> bar = MainForm->MainMenu->actions();
+    QCOMPARE(bar.size(), 2);
+    QCOMPARE(bar[0]->text(), QStringLiteral("&File"));
+    QCOMPARE(bar[1], MainForm->About1);
+    QCOMPARE(MainForm->About1->text(), QStringLiteral("&About"));
+    const QList<QAction*> file = MainForm->File1->actions();
+    QCOMPARE(file,
+             (QList<QAction*>{MainForm->Open1, MainForm->Save1, MainForm->N1, MainForm->Exit1}));
+    QCOMPARE(MainForm->Open1->text(), QStringLiteral("&Open"));
+    QCOMPARE(MainForm->Open1->shortcut(), QKeySequence(QStringLiteral("Ctrl+O")));
+    QCOMPARE(MainForm->Save1->text(), QStringLiteral("&Save"));
+    QCOMPARE(MainForm->Save1->shortcut(), QKeySequence(QStringLiteral("Ctrl+S")));
+    QVERIFY(MainForm->N1->isSeparator());
+    QCOMPARE(MainForm->Exit1->text(), QStringLiteral("E&xit"));
+
+    QCOMPARE(MainForm->SpeedButton1->toolTip(), QStringLiteral("Open"));
+    QCOMPARE(MainForm->SpeedButton2->toolTip(), QStringLiteral("Save"));
+    for (QToolButton* button : {MainForm->SpeedButton1, MainForm->SpeedButton2}) {
+        const QIcon& icon = button->icon();
+        const QImage enabled = icon.pixmap(16, 16, QIcon::Normal).toImage();
+        const QImage disabled = icon.pixmap(16, 16, QIcon::Disabled).toImage();
+        QCOMPARE(enabled.size(), QSize(16, 16));
+        QVERIFY(enabled != disabled);  // a drawn disabled variant, not the same picture
+        QCOMPARE(qAlpha(enabled.pixel(0, 15)), 0);  // the background shows through
+    }
+
+    QFileDialog* open = MainForm->OpenDialog;
+    QCOMPARE(open->windowTitle(), QStringLiteral("Penumbrix Open"));
+    QCOMPARE(open->nameFilters(), QStringList{"BMP Files (*.bmp)"});
+    QCOMPARE(open->acceptMode(), QFileDialog::AcceptOpen);
+    QCOMPARE(open->fileMode(), QFileDialog::ExistingFile);
+    QCOMPARE(open->defaultSuffix(), QString());
+    QFileDialog* save = MainForm->SaveDialog;
+    QCOMPARE(save->windowTitle(), QStringLiteral("Penumbrix Save"));
+    QCOMPARE(save->nameFilters(), QStringList{"Picture BIN (*.bin)"});
+    QCOMPARE(save->acceptMode(), QFileDialog::AcceptSave);
+    QVERIFY(!save->testOption(QFileDialog::DontConfirmOverwrite));
+    QCOMPARE(save->defaultSuffix(), QString());
+}
+
+void MainFormTest::geometryAfterLoads_data() {
+    QTest::addColumn<QList<QSize>>("pictures");
+    QTest::addColumn<QSize>("client");
+    QTest::addColumn<QPoint>("origin");
+
+    QTest::newRow("235 wide keeps 240")
+        << QList<QSize>{{235, 50}} << QSize(240, 109) << QPoint(2, 0);
+    QTest::newRow("236 wide sets 236")
+        << QList<QSize>{{236, 50}} << QSize(236, 109) << QPoint(0, 0);
+    QTest::newRow("500 then 300") << QList<QSize>{{500, 60}, {300, 60}} << QSize(300, 119)
+                                  << QPoint(0, 0);
+    QTest::newRow("500 then 100 stays wide, centred")
+        << QList<QSize>{{500, 60}, {100, 60}} << QSize(500, 119) << QPoint(200, 0);
+    QTest::newRow("100 high") << QList<QSize>{{50, 100}} << QSize(240, 159) << QPoint(95, 0);
+    QTest::newRow("tall then short")
+        << QList<QSize>{{50, 300}, {50, 10}} << QSize(240, 69) << QPoint(95, 0);
+}
+
+void MainFormTest::geometryAfterLoads() {
+    QFETCH(QList<QSize>, pictures);
+    QFETCH(QSize, client);
+    QFETCH(QPoint, origin);
+
+    const QPoint topLeft = MainForm->pos();
+    int n = 0;
+    for (const QSize& size : pictures) {
+        open(WriteBmp(dir_->path(), QStringLiteral("p%1.bmp").arg(n++),
+                      Filled(size.width(), size.height(), kRed)));
+    }
+    QVERIFY(modal_->boxes.empty());
+    QTRY_COMPARE(MainForm->clientSize(), client);
+    QCOMPARE(MainForm->pos(), topLeft);  // grows and shrinks to the right and downward
+
+    // The picture area is exactly as tall as the picture, between the panel and status bar.
+    const QSize picture = pictures.back();
+    QTRY_COMPARE(ClientRect(MainForm->ImageOrg), QRect(0, 40, client.width(), picture.height()));
+    QCOMPARE(ClientRect(MainForm->StatusBar), QRect(0, 40 + picture.height(), client.width(), 19));
+    QCOMPARE(MainForm->ImageOrg->pictureOrigin(), origin);
+
+    // Drawn unscaled at that place, with the face colour around it.
+    const QImage shown = MainForm->ImageOrg->grab().toImage();
+    QCOMPARE(shown.pixel(origin), kRed);
+    QCOMPARE(shown.pixel(origin + QPoint(picture.width() - 1, picture.height() - 1)), kRed);
+    if (origin.x() > 0) {
+        const QRgb face = MainForm->ImageOrg->palette().color(QPalette::Window).rgb();
+        QCOMPARE(shown.pixel(origin.x() - 1, 0), face);
+        QCOMPARE(shown.pixel(origin.x() + picture.width(), picture.height() - 1), face);
+    }
+}
+
+void MainFormTest::zeroByteFile() {
+    open(WriteFile(dir_->path(), QStringLiteral("empty.bmp"), {}));
+    QVERIFY(modal_->boxes.empty());
+    QTRY_COMPARE(MainForm->clientSize(), QSize(240, 59));
+    QCOMPARE(MainForm->StatusBar->simpleText(), QStringLiteral("Converting To Grayscale...Done"));
+    for (ImageView* view : Views()) {
+        QCOMPARE(view->picture().width(), 0);
+        QCOMPARE(view->picture().height(), 0);
+    }
+    QVERIFY(MainForm->ImageBW->picture().isBitmap());
+    QCOMPARE(MainForm->ComboBox->currentIndex(), 0);
+}
+
+void MainFormTest::commandSources_data() {
+    QTest::addColumn<QString>("how");
+    QTest::addColumn<QString>("dialog");  // the file dialog that ran, if any
+    QTest::addColumn<QString>("box");     // the message box that came, if any
+
+    QTest::newRow("Open button") << "SpeedButton1"
+                                 << "Penumbrix Open"
+                                 << "";
+    QTest::newRow("File > Open") << "Open1"
+                                 << "Penumbrix Open"
+                                 << "";
+    QTest::newRow("Ctrl+O") << "Ctrl+O"
+                            << "Penumbrix Open"
+                            << "";
+    QTest::newRow("Save button") << "SpeedButton2"
+                                 << ""
+                                 << "No Image Loaded";
+    QTest::newRow("File > Save") << "Save1"
+                                 << ""
+                                 << "No Image Loaded";
+    QTest::newRow("Ctrl+S") << "Ctrl+S"
+                            << ""
+                            << "No Image Loaded";
+}
+
+void MainFormTest::commandSources() {
+    QFETCH(QString, how);
+    QFETCH(QString, dialog);
+    QFETCH(QString, box);
+
+    showActive();
+    if (how == "SpeedButton1") {
+        QTest::mouseClick(MainForm->SpeedButton1, Qt::LeftButton);
+    } else if (how == "SpeedButton2") {
+        QTest::mouseClick(MainForm->SpeedButton2, Qt::LeftButton);
+    } else if (how == "Open1") {
+        MainForm->Open1->trigger();
+    } else if (how == "Save1") {
+        MainForm->Save1->trigger();
+    } else if (how == "Ctrl+O") {
+        QTest::keyClick(MainForm, Qt::Key_O, Qt::ControlModifier);
+    } else {
+        QTest::keyClick(MainForm, Qt::Key_S, Qt::ControlModifier);
+    }
+    QCOMPARE(modal_->dialogTitles,
+             dialog.isEmpty() ? std::vector<QString>{} : std::vector<QString>{dialog});
+    QCOMPARE(modal_->boxes.size(), box.isEmpty() ? 0u : 1u);
+    if (!box.isEmpty()) {
+        QCOMPARE(modal_->boxes[0].text, box);
+    }
+}
+
+void MainFormTest::openCancelledChangesNothing() {
+    open(WriteBmp(dir_->path(), QStringLiteral("a.bmp"), Filled(300, 40, kRed)));
+    const Snapshot before = Take();
+    modal_->fileAnswers.push_back(QString());
+    MainForm->Open1->trigger();
+    QCOMPARE(modal_->dialogTitles.size(), 2u);
+    QVERIFY(Take() == before);
+    QVERIFY(modal_->boxes.empty());
+}
+
+void MainFormTest::failedLoadChangesNothing_data() {
+    QTest::addColumn<bool>("afterPicture");
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QByteArray>("content");
+    QTest::addColumn<QString>("message");
+
+    const QByteArray junk("this is not a picture at all");
+    QByteArray bmp;  // a real bitmap under a name the loader refuses
+    {
+        QBuffer buffer(&bmp);
+        buffer.open(QIODevice::WriteOnly);
+        Filled(4, 4, kRed).save(&buffer, "BMP");
+    }
+    for (bool after : {false, true}) {
+        const char* when = after ? "after a picture" : "first";
+        QTest::addRow("not a bitmap, %s", when)
+            << after << "bad.bmp" << junk << "Bitmap image is not valid.";
+        QTest::addRow("jpg, %s", when)
+            << after << "photo.jpg" << bmp << "Unknown picture file extension (.jpg)";
+        QTest::addRow("no extension, %s", when)
+            << after << "picture" << bmp << "Unknown picture file extension (.)";
+    }
+}
+
+void MainFormTest::failedLoadChangesNothing() {
+    QFETCH(bool, afterPicture);
+    QFETCH(QString, name);
+    QFETCH(QByteArray, content);
+    QFETCH(QString, message);
+
+    if (afterPicture) {
+        open(WriteBmp(dir_->path(), QStringLiteral("good.bmp"), Filled(300, 40, kRed)));
+        select(gmG4);  // a load that fails leaves a rendition on show
+    }
+    const Snapshot before = Take();
+    open(WriteFile(dir_->path(), name, content));
+
+    QCOMPARE(modal_->boxes.size(), 1u);
+    QCOMPARE(modal_->boxes[0].caption, QStringLiteral("Penumbrix"));
+    QCOMPARE(modal_->boxes[0].text, message);
+    QCOMPARE(modal_->boxes[0].icon, QMessageBox::Critical);
+    QVERIFY(Take() == before);
+}
+
+void MainFormTest::loadSwitchesBackWithoutChangeEvent() {
+    open(WriteBmp(dir_->path(), QStringLiteral("a.bmp"), Filled(20, 20, kRed)));
+    select(gmG8);
+    QCOMPARE(VisibleViews(), QStringList{"ImageG8"});
+
+    QSignalSpy changes(MainForm->ComboBox, &QComboBox::activated);
+    open(WriteBmp(dir_->path(), QStringLiteral("b.bmp"), Filled(30, 30, kRed)));
+    QCOMPARE(changes.count(), 0);
+    QCOMPARE(MainForm->ComboBox->currentIndex(), 0);
+    QCOMPARE(VisibleViews(), QStringList{"ImageOrg"});
+    QVERIFY(MainForm->ComboBox->isEnabled());
+    QVERIFY(!MainForm->Label1->isVisibleTo(MainForm));
+}
+
+void MainFormTest::selectorShowsOneView() {
+    open(WriteBmp(dir_->path(), QStringLiteral("a.bmp"), Filled(300, 40, kRed)));
+    const QSize client = MainForm->clientSize();
+    const QString status = MainForm->StatusBar->simpleText();
+    QSignalSpy changes(MainForm->ComboBox, &QComboBox::activated);
+
+    const QStringList views{"ImageOrg", "ImageBW", "ImageG4", "ImageG8"};
+    for (int index : {1, 2, 3, 2, 1, 0, 3, 0}) {
+        select(index);
+        QCOMPARE(VisibleViews(), QStringList{views[index]});
+        QCOMPARE(MainForm->clientSize(), client);
+        QCOMPARE(MainForm->StatusBar->simpleText(), status);
+    }
+    QVERIFY(changes.count() >= 8);
+    QVERIFY(modal_->boxes.empty());
+}
+
+void MainFormTest::viewsShowRenditions() {
+    // Brightness 128 in each pixel: white, 0xC0C0C0 and 0x939393 in the three renditions.
+    open(WriteBmp(dir_->path(), QStringLiteral("a.bmp"), Filled(40, 30, qRgb(128, 128, 128))));
+    const struct {
+        int index;
+        ImageView* view;
+        QRgb color;
+    } cases[] = {{gmBW, MainForm->ImageBW, 0xFFFFFFFF},
+                 {gmG4, MainForm->ImageG4, 0xFFC0C0C0},
+                 {gmG8, MainForm->ImageG8, 0xFF939393}};
+    for (const auto& c : cases) {
+        select(c.index);
+        QCOMPARE(c.view->picture().width(), 40);
+        QCOMPARE(c.view->picture().height(), 30);
+        const QImage shown = c.view->grab().toImage();
+        const QPoint o = c.view->pictureOrigin();
+        QCOMPARE(o, QPoint(100, 0));
+        QCOMPARE(shown.pixel(o), c.color);
+        QCOMPARE(shown.pixel(o + QPoint(39, 29)), c.color);
+    }
+}
+
+void MainFormTest::secondPictureReplacesRenditions() {
+    open(WriteBmp(dir_->path(), QStringLiteral("a.bmp"), Filled(300, 40, kRed)));
+    open(WriteBmp(dir_->path(), QStringLiteral("b.bmp"), Filled(17, 9, kRed)));
+    for (ImageView* view : {MainForm->ImageBW, MainForm->ImageG4, MainForm->ImageG8}) {
+        QCOMPARE(view->picture().width(), 17);
+        QCOMPARE(view->picture().height(), 9);
+    }
+}
+
+void MainFormTest::iconConversionFails_data() {
+    QTest::addColumn<bool>("afterBitmap");
+    QTest::newRow("first picture") << false;
+    QTest::newRow("after a bitmap") << true;
+}
+
+void MainFormTest::iconConversionFails() {
+    QFETCH(bool, afterBitmap);
+
+    if (afterBitmap) {
+        open(WriteBmp(dir_->path(), QStringLiteral("a.bmp"), Filled(300, 40, kRed)));
+        select(gmG4);
+    }
+    const Snapshot before = Take();
+    QImage icon(16, 16, QImage::Format_ARGB32);
+    icon.fill(qRgba(0, 0, 255, 255));
+    const QString path = dir_->filePath(QStringLiteral("x.ico"));
+    QVERIFY(icon.save(path, "ICO"));
+    open(path);
+
+    QCOMPARE(modal_->boxes.size(), 1u);
+    QCOMPARE(modal_->boxes[0].caption, QStringLiteral("Penumbrix"));
+    QCOMPARE(modal_->boxes[0].text,
+             QStringLiteral("Can only modify an image if it contains a bitmap."));
+    // Conversion failed: the icon is on show at its size, the renditions are as they were.
+    QCOMPARE(MainForm->ImageOrg->picture().kind(), Picture::Kind::Icon);
+    QCOMPARE(MainForm->clientSize(), QSize(before.client.width(), 16 + 59));
+    QCOMPARE(MainForm->StatusBar->simpleText(), QStringLiteral("Converting To Grayscale..."));
+    QCOMPARE(MainForm->ComboBox->currentIndex(), 0);
+    QVERIFY(MainForm->ComboBox->isEnabled());
+    QCOMPARE(VisibleViews(), QStringList{"ImageOrg"});
+    QVERIFY(!MainForm->Label1->isVisibleTo(MainForm));
+    const Snapshot after = Take();
+    QCOMPARE(after.pictures.mid(1), before.pictures.mid(1));
+    QCOMPARE(after.pictureSizes.mid(1), before.pictureSizes.mid(1));
+
+    // The selector still offers the renditions, and a save writes from them at the icon's
+    // size; a view without a picture writes as white.
+    select(gmG4);
+    modal_->fileAnswers.push_back(dir_->filePath(QStringLiteral("out.bin")));
+    MainForm->Save1->trigger();
+    QCOMPARE(modal_->boxes.size(), 1u);
+    QCOMPARE(MainForm->StatusBar->simpleText(), QStringLiteral("Saving To File...Done"));
+    const QByteArray written = ReadFile(dir_->filePath(QStringLiteral("out.bin")));
+    QCOMPARE(written.size(), 2 * 16 * 2);
+    if (!afterBitmap) {
+        QCOMPARE(written, QByteArray(64, '\0'));
+    }
+}
+
+void MainFormTest::save_data() {
+    QTest::addColumn<QImage>("picture");
+    QTest::addColumn<int>("index");
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QByteArray>("expected");
+
+    QTest::newRow("B&W, nine black") << Grays({{0, 0, 0, 0, 0, 0, 0, 0, 0}}) << int(gmBW)
+                                     << "bw.bin" << QByteArray::fromHex("FF80");
+    QTest::newRow("4 colors, 10 x 2, name without extension")
+        << Grays({{0x00, 0x40, 0x80, 0xFF, 0x00, 0x00, 0xFF, 0xFF, 0x80, 0x40},
+                  {0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0x00}})
+        << int(gmG4) << "calcpic" << QByteArray::fromHex("AC800040CC400040");
+    QTest::newRow("8 colors, three grays")
+        << Grays({{0x30, 0x90, 0xD0}}) << int(gmG8) << "g8.bin" << QByteArray::fromHex("60C080");
+}
+
+void MainFormTest::save() {
+    QFETCH(QImage, picture);
+    QFETCH(int, index);
+    QFETCH(QString, name);
+    QFETCH(QByteArray, expected);
+
+    open(WriteBmp(dir_->path(), QStringLiteral("a.bmp"), picture));
+    select(index);
+    // An existing, longer file is replaced as a whole.
+    const QString target = WriteFile(dir_->path(), name, QByteArray(100, 'x'));
+    const Snapshot before = Take();
+    modal_->fileAnswers.push_back(target);
+    QTest::mouseClick(MainForm->SpeedButton2, Qt::LeftButton);
+
+    QCOMPARE(modal_->dialogTitles.back(), QStringLiteral("Penumbrix Save"));
+    QVERIFY(modal_->boxes.empty());
+    QCOMPARE(ReadFile(target), expected);
+    QCOMPARE(QDir(dir_->path()).entryList(QDir::Files).size(), 2);  // nothing beside it
+    Snapshot after = Take();
+    QCOMPARE(after.status, QStringLiteral("Saving To File...Done"));
+    after.status = before.status;
+    QVERIFY(after == before);  // only the status text changes
+}
+
+void MainFormTest::saveOriginalRefused() {
+    open(WriteBmp(dir_->path(), QStringLiteral("a.bmp"), Filled(10, 10, kRed)));
+    const Snapshot before = Take();
+    MainForm->Save1->trigger();
+
+    QCOMPARE(modal_->dialogTitles, std::vector<QString>{"Penumbrix Open"});  // no save dialog
+    QCOMPARE(modal_->boxes.size(), 1u);
+    const ModalScript::Box& box = modal_->boxes[0];
+    QCOMPARE(box.caption, QStringLiteral("Error"));
+    QCOMPARE(box.text, QStringLiteral("Can only save B&W, 4 and 8 color images."));
+    QCOMPARE(box.icon, QMessageBox::Critical);
+    QCOMPARE(box.buttons, QMessageBox::StandardButtons(QMessageBox::Ok));
+    QCOMPARE(box.format, Qt::PlainText);  // one ampersand, shown as it is
+    QVERIFY(Take() == before);
+}
+
+void MainFormTest::saveBeforeAnyPicture() {
+    const Snapshot before = Take();
+    MainForm->SpeedButton2->click();
+
+    QVERIFY(modal_->dialogTitles.empty());
+    QCOMPARE(modal_->boxes.size(), 1u);
+    QCOMPARE(modal_->boxes[0].caption, QStringLiteral("Error"));
+    QCOMPARE(modal_->boxes[0].text, QStringLiteral("No Image Loaded"));
+    QCOMPARE(modal_->boxes[0].icon, QMessageBox::Critical);
+    QVERIFY(Take() == before);
+    QVERIFY(QDir(dir_->path()).isEmpty());
+}
+
+void MainFormTest::saveCancelled() {
+    open(WriteBmp(dir_->path(), QStringLiteral("a.bmp"), Filled(10, 10, kRed)));
+    select(gmBW);
+    const Snapshot before = Take();
+    modal_->fileAnswers.push_back(QString());
+    MainForm->Save1->trigger();
+
+    QCOMPARE(modal_->dialogTitles.back(), QStringLiteral("Penumbrix Save"));
+    QVERIFY(modal_->boxes.empty());
+    QVERIFY(Take() == before);
+    QCOMPARE(QDir(dir_->path()).entryList(QDir::Files), QStringList{"a.bmp"});
+}
+
+void MainFormTest::saveFailureReported() {
+    open(WriteBmp(dir_->path(), QStringLiteral("a.bmp"), Filled(10, 10, kRed)));
+    select(gmG8);
+    const Snapshot before = Take();
+    modal_->fileAnswers.push_back(dir_->filePath(QStringLiteral("no/such/folder/out.bin")));
+    MainForm->Save1->trigger();
+
+    QCOMPARE(modal_->boxes.size(), 1u);
+    QCOMPARE(modal_->boxes[0].caption, QStringLiteral("Penumbrix"));
+    QCOMPARE(modal_->boxes[0].text, QStringLiteral("Invalid filename."));
+    QVERIFY(Take() == before);  // the failure came before any status text
+
+    // The window stays usable: the next save goes through.
+    modal_->fileAnswers.push_back(dir_->filePath(QStringLiteral("out.bin")));
+    MainForm->Save1->trigger();
+    QCOMPARE(modal_->boxes.size(), 1u);
+    QCOMPARE(ReadFile(dir_->filePath(QStringLiteral("out.bin"))).size(), 3 * 10 * 2);
+}
+
+void MainFormTest::exitClosesWindow() {
+    QVERIFY(MainForm->isVisible());
+    MainForm->Exit1->trigger();
+    QVERIFY(!MainForm->isVisible());
+    QVERIFY(modal_->boxes.empty());
+}
+
+QTEST_MAIN(MainFormTest)
+#include "mainform_test.moc"
