@@ -1,25 +1,85 @@
-// Placeholder until the real loader lands: bitmaps through QImageReader only.
 #include "platform/pictureloader.h"
 
+#include <QFile>
 #include <QFileInfo>
 #include <QImageReader>
+#include <QtEndian>
+#include <algorithm>
+#include <climits>
+#include <new>
+#include <utility>
 
+#include "platform/bitmapdecoder.h"
+#include "platform/emfrenderer.h"
 #include "platform/exceptions.h"
+#include "platform/icondecoder.h"
+#include "platform/wmfrenderer.h"
+
+namespace {
+
+// An EMF file begins with its header record (type 1) and carries " EMF" at byte 40.
+bool IsEmf(const QByteArray& data) {
+    return data.size() >= 44 &&
+           qFromLittleEndian<quint32>(reinterpret_cast<const uchar*>(data.constData())) == 1 &&
+           data.mid(40, 4) == " EMF";
+}
+
+Picture DecodeMetafile(QIODevice& device, qint64 memoryLimit) {
+    if (device.size() - device.pos() > memoryLimit) {
+        throw EOutOfResources();
+    }
+    QByteArray data = device.readAll();
+    QImage image = IsEmf(data) ? RenderEmf(data, memoryLimit) : RenderWmf(data, memoryLimit);
+    return Picture::graphic(Picture::Kind::Metafile, std::move(image));
+}
+
+}  // namespace
+
+Picture::Kind PictureKindOfPath(const QString& path) {
+    const QString name = QFileInfo(path).fileName();
+    const qsizetype dot = name.lastIndexOf(QLatin1Char('.'));
+    const QString extension = dot < 0 ? QString() : name.mid(dot + 1);
+    const auto is = [&](const char* known) {
+        return extension.compare(QLatin1String(known), Qt::CaseInsensitive) == 0;
+    };
+    if (is("bmp")) {
+        return Picture::Kind::Bitmap;
+    }
+    if (is("ico")) {
+        return Picture::Kind::Icon;
+    }
+    if (is("wmf") || is("emf")) {
+        return Picture::Kind::Metafile;
+    }
+    throw EInvalidGraphic(QStringLiteral("Unknown picture file extension (.%1)").arg(extension));
+}
+
+Picture DecodePicture(QIODevice& device, Picture::Kind kind, qint64 memoryLimit) {
+    // Qt's readers refuse images beyond their own limit (256 MB unless told); ours is the one
+    // that holds.
+    QImageReader::setAllocationLimit(int(std::clamp<qint64>(memoryLimit >> 20, 1, INT_MAX)));
+    try {
+        switch (kind) {
+            case Picture::Kind::Bitmap:
+                return DecodeBitmap(device, memoryLimit);
+            case Picture::Kind::Icon:
+                return DecodeIcon(device);
+            case Picture::Kind::Metafile:
+                return DecodeMetafile(device, memoryLimit);
+            case Picture::Kind::None:
+                break;
+        }
+        return {};
+    } catch (const std::bad_alloc&) {
+        throw EOutOfResources();
+    }
+}
 
 Picture LoadPictureFile(const QString& path) {
-    const QString name = QFileInfo(path).fileName();
-    const int dot = name.lastIndexOf(QLatin1Char('.'));
-    const QString ext = dot < 0 ? QString() : name.mid(dot + 1);
-    if (ext.compare(QLatin1String("bmp"), Qt::CaseInsensitive) != 0) {
-        throw EInvalidGraphic(QStringLiteral("Unknown picture file extension (.%1)").arg(ext));
+    const Picture::Kind kind = PictureKindOfPath(path);
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) {
+        throw EFOpenError(QStringLiteral("Cannot open file %1").arg(path));
     }
-    if (QFileInfo(path).size() == 0 && QFileInfo(path).isFile()) {
-        return Picture::emptyBitmap(0, 0);
-    }
-    QImageReader reader(path, "bmp");
-    QImage image = reader.read();
-    if (image.isNull()) {
-        throw EInvalidGraphic(QStringLiteral("Bitmap image is not valid"));
-    }
-    return Picture::bitmap(std::move(image));
+    return DecodePicture(file, kind);
 }

@@ -3,9 +3,27 @@
 
 #include <QString>
 
+#include "platform/memorylimit.h"
 #include "platform/picture.h"
 
-// "bmp" a bitmap, "ico" an icon, "wmf" and "emf" a metafile, without regard to case.
-// Raises EInvalidGraphic, EFOpenError, EReadError or EOutOfResources with the user's message;
-// nothing is returned on failure, so the caller's previous picture stays.
+class QIODevice;
+
+// The kind that a file's name asks for: the text after the last dot of the name (not of a
+// folder), without regard to case: "bmp" a bitmap, "ico" an icon, "wmf" and "emf" a metafile.
+// Raises EInvalidGraphic "Unknown picture file extension (.%s)" with the extension as typed,
+// empty when the name has no dot.
+Picture::Kind PictureKindOfPath(const QString& path);
+
+// Decodes a picture of the kind from the device's position to its end; the device must allow
+// seeking. A metafile may be WMF or EMF whichever its extension. Raises EInvalidGraphic
+// ("Bitmap image is not valid", "Icon image is not valid", "Metafile is not valid"),
+// EReadError "Stream read error" for a bitmap shorter than its headers declare, and
+// EOutOfResources "Out of system resources" when the picture would take more memory than
+// `memoryLimit` bytes or its storage cannot be had.
+Picture DecodePicture(QIODevice& device, Picture::Kind kind,
+                      qint64 memoryLimit = PictureMemoryLimit());
+
+// PictureKindOfPath, then EFOpenError "Cannot open file %s" with the path when the file cannot
+// be opened for reading, then DecodePicture. Nothing is returned on failure, so the caller's
+// previous picture stays.
 Picture LoadPictureFile(const QString& path);

@@ -1,0 +1,68 @@
+// Feeds any bytes to the picture decoders of every kind. Each must give a picture or one of
+// the program's errors: no crash, no sanitizer report, no hang, no runaway memory.
+#include <QBuffer>
+#include <QGuiApplication>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+
+#include "platform/exceptions.h"
+#include "platform/pictureloader.h"
+
+namespace {
+
+// Far below libFuzzer's own memory limit, so that exceeding it is a finding.
+constexpr qint64 kMemoryLimit = qint64(64) << 20;
+
+void Ignore(QtMsgType type, const QMessageLogContext&, const QString& message) {
+    if (type == QtFatalMsg) {
+        std::fputs(qPrintable(message), stderr);
+        std::abort();
+    }
+}
+
+void Decode(const QByteArray& bytes, Picture::Kind kind) {
+    QBuffer buffer;
+    buffer.setData(bytes);
+    buffer.open(QIODevice::ReadOnly);
+    try {
+        const Picture picture = DecodePicture(buffer, kind, kMemoryLimit);
+        if (picture.kind() != kind || picture.width() < 0 || picture.height() < 0) {
+            std::abort();
+        }
+        if (kind == Picture::Kind::Bitmap) {
+            if (picture.width() > 0 && picture.height() > 0 &&
+                picture.pixels().size() != QSize(picture.width(), picture.height())) {
+                std::abort();
+            }
+            picture.pixel(picture.width() - 1, picture.height() - 1);
+        } else {
+            try {
+                picture.pixel(0, 0);
+                std::abort();  // an icon or metafile has no pixels to read
+            } catch (const EInvalidOperation&) {
+            }
+        }
+    } catch (const Exception&) {
+    }
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerInitialize(int*, char*** argv) {
+    qInstallMessageHandler(Ignore);
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    // Metafile text is drawn with the fonts that only a GUI application has.
+    static int argc = 1;
+    static char* args[] = {(*argv)[0], nullptr};
+    static QGuiApplication app(argc, args);
+    return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    const QByteArray bytes(reinterpret_cast<const char*>(data), qsizetype(size));
+    Decode(bytes, Picture::Kind::Bitmap);
+    Decode(bytes, Picture::Kind::Icon);
+    Decode(bytes, Picture::Kind::Metafile);
+    return 0;
+}

@@ -1,0 +1,301 @@
+// Bitmaps of every depth and compression, written byte by byte, read back to known colours.
+#include <gtest/gtest.h>
+
+#include <QBuffer>
+#include <vector>
+
+#include "bmpbytes.h"
+#include "platform/exceptions.h"
+#include "platform/pictureloader.h"
+
+namespace {
+
+Picture Decode(const QByteArray& bytes, qint64 memoryLimit = PictureMemoryLimit()) {
+    QBuffer buffer;
+    buffer.setData(bytes);
+    buffer.open(QIODevice::ReadOnly);
+    return DecodePicture(buffer, Picture::Kind::Bitmap, memoryLimit);
+}
+
+QByteArray Bytes(std::initializer_list<int> values) {
+    QByteArray out;
+    for (int v : values) {
+        out.append(char(v));
+    }
+    return out;
+}
+
+// The picture's pixels, top to bottom, left to right.
+std::vector<TColor> Pixels(const Picture& p) {
+    std::vector<TColor> out;
+    for (int y = 0; y < p.height(); ++y) {
+        for (int x = 0; x < p.width(); ++x) {
+            out.push_back(p.pixel(x, y));
+        }
+    }
+    return out;
+}
+
+constexpr TColor kRed = 0x0000FF;
+constexpr TColor kGreen = 0x00FF00;
+constexpr TColor kBlue = 0xFF0000;
+constexpr TColor kBlack = 0x000000;
+constexpr TColor kWhite = 0xFFFFFF;
+
+// Four colours whose channels all differ, so that a swapped channel shows.
+const QList<QRgb> kPalette = {qRgb(10, 20, 30), qRgb(200, 100, 50), qRgb(1, 2, 3),
+                              qRgb(250, 240, 230)};
+constexpr TColor kP0 = 0x1E140A;
+constexpr TColor kP1 = 0x3264C8;
+constexpr TColor kP2 = 0x030201;
+constexpr TColor kP3 = 0xE6F0FA;
+
+TEST(Bitmap, OneBit) {
+    BmpSpec s{.width = 3, .height = 2, .bits = 1};
+    s.palette = {kPalette[0], kPalette[1]};
+    s.pixels = BottomUp({Bytes({0b10100000}), Bytes({0b01000000})});
+    const Picture p = Decode(BmpBytes(s));
+    ASSERT_TRUE(p.isBitmap());
+    EXPECT_EQ(Pixels(p), (std::vector<TColor>{kP1, kP0, kP1, kP0, kP1, kP0}));
+}
+
+TEST(Bitmap, OneBitWithWhiteFirst) {
+    // The reader swaps bits and entries to put the darker colour first; colours must not move.
+    BmpSpec s{.width = 2, .height = 1, .bits = 1};
+    s.palette = {qRgb(255, 255, 255), qRgb(0, 0, 0)};
+    s.pixels = BottomUp({Bytes({0b01000000})});
+    EXPECT_EQ(Pixels(Decode(BmpBytes(s))), (std::vector<TColor>{kWhite, kBlack}));
+}
+
+TEST(Bitmap, FourBit) {
+    BmpSpec s{.width = 3, .height = 2, .bits = 4};
+    s.palette = kPalette;
+    s.palette.resize(16, qRgb(9, 9, 9));
+    s.pixels = BottomUp({Bytes({0x01, 0x20}), Bytes({0x32, 0x10})});
+    EXPECT_EQ(Pixels(Decode(BmpBytes(s))), (std::vector<TColor>{kP0, kP1, kP2, kP3, kP2, kP1}));
+}
+
+TEST(Bitmap, FourBitRunLength) {
+    BmpSpec s{.width = 7, .height = 2, .bits = 4, .compression = 2, .colorsUsed = 4};
+    s.palette = kPalette;
+    // Bottom row: a run of 4 alternating 1 and 2, an absolute run of 3 (3, 0, 1), end of line;
+    // top row: a delta of 2 right (the skipped pixels keep index 0), a run of 2 of 3s, end.
+    s.pixels = Bytes({4, 0x12, 0, 3, 0x30, 0x10, 0, 0, 0, 2, 2, 0, 2, 0x33, 0, 1});
+    EXPECT_EQ(Pixels(Decode(BmpBytes(s))),
+              (std::vector<TColor>{kP0, kP0, kP3, kP3, kP0, kP0, kP0,  //
+                                   kP1, kP2, kP1, kP2, kP3, kP0, kP1}));
+}
+
+TEST(Bitmap, EightBit) {
+    BmpSpec s{.width = 2, .height = 2, .bits = 8, .colorsUsed = 4};
+    s.palette = kPalette;
+    s.pixels = BottomUp({Bytes({0, 1}), Bytes({2, 3})});
+    EXPECT_EQ(Pixels(Decode(BmpBytes(s))), (std::vector<TColor>{kP0, kP1, kP2, kP3}));
+}
+
+TEST(Bitmap, EightBitRunLength) {
+    BmpSpec s{.width = 6, .height = 2, .bits = 8, .compression = 1, .colorsUsed = 4};
+    s.palette = kPalette;
+    // Bottom row: 3 of index 1, absolute 2, 3, 1, end of line; top row: delta 1 right, 1 of 3,
+    // end of bitmap (the rest keeps index 0).
+    s.pixels = Bytes({3, 1, 0, 3, 2, 3, 1, 0, 0, 0, 0, 2, 1, 0, 1, 3, 0, 1});
+    EXPECT_EQ(Pixels(Decode(BmpBytes(s))),
+              (std::vector<TColor>{kP0, kP3, kP0, kP0, kP0, kP0, kP1, kP1, kP1, kP2, kP3, kP1}));
+}
+
+TEST(Bitmap, IndexPastTheColourTableIsBlack) {
+    BmpSpec s{.width = 2, .height = 1, .bits = 8, .colorsUsed = 2};
+    s.palette = {kPalette[1], kPalette[3]};
+    s.pixels = BottomUp({Bytes({1, 7})});
+    EXPECT_EQ(Pixels(Decode(BmpBytes(s))), (std::vector<TColor>{kP3, kBlack}));
+}
+
+// Channels of 5 and 6 bits widen by shifting into the high bits, as Qt's reader (and the
+// classic display of such bitmaps) has it: full intensity is 0xF8 or 0xFC.
+TEST(Bitmap, SixteenBitFiveFiveFive) {
+    BmpSpec s{.width = 4, .height = 1, .bits = 16};
+    s.pixels = BottomUp({Bytes({0x00, 0x7C, 0xE0, 0x03, 0x1F, 0x00, 0x21, 0x04})});
+    EXPECT_EQ(Pixels(Decode(BmpBytes(s))),
+              (std::vector<TColor>{0x0000F8, 0x00F800, 0xF80000, 0x080808}));
+}
+
+TEST(Bitmap, SixteenBitFiveSixFiveBitFields) {
+    BmpSpec s{.width = 3, .height = 1, .bits = 16, .compression = 3};
+    s.masks = std::array<quint32, 4>{0xF800, 0x07E0, 0x001F, 0};
+    s.pixels = BottomUp({Bytes({0x00, 0xF8, 0xE0, 0x07, 0x1F, 0x00})});
+    EXPECT_EQ(Pixels(Decode(BmpBytes(s))), (std::vector<TColor>{0x0000F8, 0x00FC00, 0xF80000}));
+}
+
+TEST(Bitmap, TwentyFourBit) {
+    BmpSpec s{.width = 3, .height = 2, .bits = 24};
+    s.pixels = BottomUp(
+        {Bytes({0, 0, 255, 0, 255, 0, 255, 0, 0}), Bytes({30, 20, 10, 60, 50, 40, 90, 80, 70})});
+    EXPECT_EQ(Pixels(Decode(BmpBytes(s))),
+              (std::vector<TColor>{kRed, kGreen, kBlue, 0x1E140A, 0x3C3228, 0x5A5046}));
+}
+
+TEST(Bitmap, TwentyFourBitTopDown) {
+    BmpSpec s{.width = 1, .height = -2, .bits = 24};
+    s.pixels = Bytes({3, 2, 1, 0, 6, 5, 4, 0});  // the first stored row is the top one
+    EXPECT_EQ(Pixels(Decode(BmpBytes(s))), (std::vector<TColor>{0x030201, 0x060504}));
+}
+
+TEST(Bitmap, ThirtyTwoBit) {
+    BmpSpec s{.width = 2, .height = 1, .bits = 32};
+    s.pixels = Bytes({3, 2, 1, 0xAA, 6, 5, 4, 0});  // the fourth byte is unused
+    EXPECT_EQ(Pixels(Decode(BmpBytes(s))), (std::vector<TColor>{0x030201, 0x060504}));
+}
+
+TEST(Bitmap, AlphaKeepsStoredColoursUnpremultiplied) {
+    BmpSpec s{.headerSize = 124, .width = 3, .height = 1, .bits = 32, .compression = 3};
+    s.masks = std::array<quint32, 4>{0x00FF0000, 0x0000FF00, 0x000000FF, 0xFF000000};
+    s.pixels = Bytes({50, 100, 200, 0, 50, 100, 200, 128, 1, 2, 3, 255});
+    const Picture p = Decode(BmpBytes(s));
+    EXPECT_EQ(Pixels(p), (std::vector<TColor>{0x3264C8, 0x3264C8, 0x010203}));
+    EXPECT_EQ(p.pixels().format(), QImage::Format_ARGB32);
+    EXPECT_EQ(qAlpha(p.pixels().pixel(0, 0)), 0);
+    EXPECT_EQ(qAlpha(p.pixels().pixel(1, 0)), 128);
+}
+
+TEST(Bitmap, Os2HeaderWithThreeBytePalette) {
+    BmpSpec s{.headerSize = 12, .width = 2, .height = 2, .bits = 8};
+    s.palette = kPalette;
+    s.palette.resize(256, qRgb(0, 0, 0));
+    s.pixels = BottomUp({Bytes({3, 2}), Bytes({1, 0})});
+    EXPECT_EQ(Pixels(Decode(BmpBytes(s))), (std::vector<TColor>{kP3, kP2, kP1, kP0}));
+}
+
+TEST(Bitmap, V4Header) {
+    BmpSpec s{.headerSize = 108, .width = 2, .height = 1, .bits = 8, .colorsUsed = 4};
+    s.palette = kPalette;
+    s.pixels = BottomUp({Bytes({2, 1})});
+    EXPECT_EQ(Pixels(Decode(BmpBytes(s))), (std::vector<TColor>{kP2, kP1}));
+}
+
+TEST(Bitmap, PixelsAtTheirOffset) {
+    BmpSpec s{.width = 1, .height = 1, .bits = 24};
+    s.pixelOffset = 14 + 40 + 8;
+    s.pixels = Bytes({0xEE, 0xEE, 0xEE, 0xEE, 0xEE, 0xEE, 0xEE, 0xEE, 30, 20, 10, 0});
+    EXPECT_EQ(Pixels(Decode(BmpBytes(s))), (std::vector<TColor>{0x1E140A}));
+}
+
+TEST(Bitmap, ZeroBytesIsAnEmptyPicture) {
+    const Picture p = Decode(QByteArray());
+    EXPECT_TRUE(p.isBitmap());
+    EXPECT_EQ(p.width(), 0);
+    EXPECT_EQ(p.height(), 0);
+}
+
+TEST(Bitmap, DeclaredWithoutRowsOrColumns) {
+    BmpSpec s{.width = 7, .height = 0, .bits = 24};
+    const Picture p = Decode(BmpBytes(s));
+    EXPECT_TRUE(p.isBitmap());
+    EXPECT_EQ(p.width(), 7);
+    EXPECT_EQ(p.height(), 0);
+}
+
+// A broken file: the exception class and its exact message.
+struct Broken {
+    const char* name;
+    QByteArray bytes;
+    enum { NotValid, ShortFile, OutOfResources } error;
+};
+
+BmpSpec Good24(int width = 2, int height = 2) {
+    BmpSpec s{.width = width, .height = height, .bits = 24};
+    s.pixels = QByteArray(8 * height, '\x40');
+    return s;
+}
+
+QByteArray With(BmpSpec s, auto change) {
+    change(s);
+    return BmpBytes(s);
+}
+
+std::vector<Broken> BrokenFiles() {
+    const QByteArray good = BmpBytes(Good24());
+    QByteArray notBm = good;
+    notBm[0] = 'b';
+    QByteArray hugeHeader = good;
+    hugeHeader[14] = hugeHeader[15] = hugeHeader[16] = hugeHeader[17] = '\xFF';
+    BmpSpec rle{.width = 16384, .height = 16384, .bits = 8, .compression = 1, .colorsUsed = 2};
+    rle.palette = {kPalette[0], kPalette[1]};
+    rle.pixels = Bytes({0, 1});
+    BmpSpec tooMany = rle;
+    tooMany.width = 16385;
+    return {
+        {"one byte", QByteArray("B"), Broken::ShortFile},
+        {"just the magic", QByteArray("BM"), Broken::ShortFile},
+        {"file header only", good.left(14), Broken::ShortFile},
+        {"not BM", notBm, Broken::NotValid},
+        {"not BM and shorter than a file header", QByteArray("GIF89a"), Broken::ShortFile},
+        {"two planes", With(Good24(), [](BmpSpec& s) { s.planes = 2; }), Broken::NotValid},
+        {"no planes", With(Good24(), [](BmpSpec& s) { s.planes = 0; }), Broken::NotValid},
+        {"info header cut", good.left(14 + 20), Broken::ShortFile},
+        {"info header beyond the file", hugeHeader, Broken::ShortFile},
+        {"info header too small", With(Good24(), [](BmpSpec& s) { s.headerSize = 8; }),
+         Broken::NotValid},
+        {"unknown header size", With(Good24(), [](BmpSpec& s) { s.headerSize = 48; }),
+         Broken::NotValid},
+        {"two bits a pixel", With(Good24(), [](BmpSpec& s) { s.bits = 2; }), Broken::NotValid},
+        {"RLE8 on 24 bits", With(Good24(), [](BmpSpec& s) { s.compression = 1; }),
+         Broken::NotValid},
+        {"JPEG inside", With(Good24(), [](BmpSpec& s) { s.compression = 4; }), Broken::NotValid},
+        {"negative width", With(Good24(), [](BmpSpec& s) { s.width = -2; }), Broken::NotValid},
+        {"colour table cut",
+         With(BmpSpec{.width = 1, .height = 1, .bits = 8, .palette = kPalette}, [](BmpSpec&) {}),
+         Broken::ShortFile},
+        {"colour table beyond the file",
+         With(Good24(), [](BmpSpec& s) { s.bits = 8, s.colorsUsed = 0x40000000; }),
+         Broken::ShortFile},
+        {"colour table over 256 entries",
+         With(Good24(), [](BmpSpec& s) { s.bits = 8, s.colorsUsed = 257, s.pixels.resize(2000); }),
+         Broken::NotValid},
+        {"bit masks cut",
+         With(Good24(), [](BmpSpec& s) { s.bits = 16, s.compression = 3, s.pixels.clear(); }),
+         Broken::ShortFile},
+        {"pixels cut", good.chopped(1), Broken::ShortFile},
+        {"pixels beyond the file", With(Good24(), [](BmpSpec& s) { s.pixelOffset = 1000; }),
+         Broken::ShortFile},
+        {"huge picture in a tiny file",
+         With(Good24(), [](BmpSpec& s) { s.width = 100000, s.height = 100000; }),
+         Broken::ShortFile},
+        {"huge top-down picture in a tiny file",
+         With(Good24(), [](BmpSpec& s) { s.width = 0x7FFFFFFF, s.height = -0x7FFFFFFF; }),
+         Broken::ShortFile},
+        {"more pixels than the reader takes", BmpBytes(tooMany), Broken::OutOfResources},
+    };
+}
+
+TEST(Bitmap, BrokenFilesRaiseTheirErrors) {
+    for (const Broken& b : BrokenFiles()) {
+        SCOPED_TRACE(b.name);
+        try {
+            Decode(b.bytes);
+            ADD_FAILURE() << "loaded";
+        } catch (const EInvalidGraphic& e) {
+            EXPECT_EQ(b.error, Broken::NotValid);
+            EXPECT_EQ(e.message(), "Bitmap image is not valid");
+        } catch (const EReadError& e) {
+            EXPECT_EQ(b.error, Broken::ShortFile);
+            EXPECT_EQ(e.message(), "Stream read error");
+        } catch (const EOutOfResources& e) {
+            EXPECT_EQ(b.error, Broken::OutOfResources);
+            EXPECT_EQ(e.message(), "Out of system resources");
+        }
+    }
+}
+
+TEST(Bitmap, RunLengthBeyondTheMemoryLimit) {
+    // 64 MB of pixels from a file of a few bytes.
+    BmpSpec s{.width = 8192, .height = 8192, .bits = 8, .compression = 1, .colorsUsed = 1};
+    s.palette = {kPalette[0]};
+    s.pixels = Bytes({0, 1});
+    const QByteArray bytes = BmpBytes(s);
+    EXPECT_THROW(Decode(bytes, (qint64(64) << 20) - 1), EOutOfResources);
+    const Picture p = Decode(bytes, qint64(64) << 20);
+    EXPECT_EQ(p.width(), 8192);
+    EXPECT_EQ(p.pixel(8191, 8191), kP0);
+}
+
+}  // namespace

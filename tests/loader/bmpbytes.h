@@ -1,0 +1,31 @@
+// Writes BMP files field by field for the tests, checking nothing, so that broken files are
+// as easy to make as good ones.
+#pragma once
+
+#include <QByteArray>
+#include <QList>
+#include <QRgb>
+#include <array>
+#include <initializer_list>
+#include <optional>
+
+struct BmpSpec {
+    quint32 headerSize = 40;  // 12 (OS/2 1.x), 40, 64, 108 or 124, or anything else
+    qint32 width = 1;
+    qint32 height = 1;
+    quint16 planes = 1;
+    quint16 bits = 24;
+    quint32 compression = 0;
+    quint32 colorsUsed = 0;
+    // Red, green, blue and alpha masks: inside a header of 108 bytes or more, else written
+    // after the header (only the first three).
+    std::optional<std::array<quint32, 4>> masks;
+    QList<QRgb> palette;                 // 4 bytes an entry; 3 after a 12-byte header
+    QByteArray pixels;                   // as stored
+    std::optional<quint32> pixelOffset;  // default: right after the palette
+};
+
+QByteArray BmpBytes(const BmpSpec& spec);
+
+// Stored rows from rows given top to bottom: bottom-up, each padded to four bytes.
+QByteArray BottomUp(std::initializer_list<QByteArray> topToBottom);

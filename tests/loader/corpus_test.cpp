@@ -1,0 +1,145 @@
+// Every file of the fuzzer's corpus and of the BMP test suite, through the decoder of every
+// kind: a picture or one of the program's errors, never a crash (the sanitizer build
+// checks the rest).
+#include <gtest/gtest.h>
+
+#include <QBuffer>
+#include <QDir>
+#include <QDirIterator>
+#include <QFile>
+#include <map>
+
+#include "platform/bmpheader.h"
+#include "platform/exceptions.h"
+#include "platform/pictureloader.h"
+
+namespace {
+
+const QString kSuite = QStringLiteral(PENUMBRIX_BMPSUITE);
+const QString kCorpus = QStringLiteral(PENUMBRIX_FUZZ_CORPUS);
+
+QStringList FilesUnder(const QString& dir) {
+    QStringList files;
+    QDirIterator it(dir, QDir::Files, QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        files << it.next();
+    }
+    files.sort();
+    return files;
+}
+
+QByteArray Contents(const QString& path) {
+    QFile file(path);
+    EXPECT_TRUE(file.open(QIODevice::ReadOnly)) << path.toStdString();
+    return file.readAll();
+}
+
+// "picture WxH", or the error's class and message.
+std::string Outcome(const QByteArray& bytes, Picture::Kind kind) {
+    QBuffer buffer;
+    buffer.setData(bytes);
+    buffer.open(QIODevice::ReadOnly);
+    try {
+        const Picture p = DecodePicture(buffer, kind);
+        EXPECT_EQ(p.kind(), kind);
+        return "picture " + std::to_string(p.width()) + "x" + std::to_string(p.height());
+    } catch (const EInvalidGraphic& e) {
+        return "EInvalidGraphic " + e.message().toStdString();
+    } catch (const EReadError& e) {
+        return "EReadError " + e.message().toStdString();
+    } catch (const EOutOfResources& e) {
+        return "EOutOfResources " + e.message().toStdString();
+    }
+}
+
+void ExpectPictureOrError(const QString& path) {
+    SCOPED_TRACE(path.toStdString());
+    const QByteArray bytes = Contents(path);
+    for (Picture::Kind kind :
+         {Picture::Kind::Bitmap, Picture::Kind::Icon, Picture::Kind::Metafile}) {
+        EXPECT_FALSE(Outcome(bytes, kind).empty());
+    }
+}
+
+TEST(Corpus, FuzzCorpusGivesPicturesOrErrors) {
+    const QStringList files = FilesUnder(kCorpus);
+    ASSERT_FALSE(files.isEmpty()) << "no corpus at " << kCorpus.toStdString();
+    for (const QString& path : files) {
+        ExpectPictureOrError(path);
+    }
+}
+
+class BmpSuite : public ::testing::Test {
+protected:
+    void SetUp() override {
+        if (!QDir(kSuite).exists()) {
+            GTEST_SKIP() << "The BMP test suite is not at " << kSuite.toStdString()
+                         << "; its cases are skipped.";
+        }
+    }
+};
+
+TEST_F(BmpSuite, EveryFileGivesAPictureOrAnError) {
+    const QStringList files = FilesUnder(kSuite);
+    ASSERT_GT(files.size(), 50);
+    for (const QString& path : files) {
+        ExpectPictureOrError(path);
+    }
+}
+
+TEST_F(BmpSuite, GoodFilesLoadWithTheirSize) {
+    const std::map<QString, QSize> unusual = {
+        {"pal8nonsquare.bmp", {127, 32}},
+        {"pal8w124.bmp", {124, 61}},
+        {"pal8w125.bmp", {125, 62}},
+        {"pal8w126.bmp", {126, 63}},
+    };
+    const QStringList files = FilesUnder(kSuite + "/g");
+    ASSERT_GT(files.size(), 20);
+    for (const QString& path : files) {
+        const QString name = QFileInfo(path).fileName();
+        SCOPED_TRACE(name.toStdString());
+        const auto size = unusual.find(name);
+        const QSize expected = size == unusual.end() ? QSize(127, 64) : size->second;
+        const std::string want =
+            "picture " + std::to_string(expected.width()) + "x" + std::to_string(expected.height());
+        EXPECT_EQ(Outcome(Contents(path), Picture::Kind::Bitmap), want);
+    }
+}
+
+TEST_F(BmpSuite, BadFilesGiveTheirErrors) {
+    const std::map<QString, std::string> expected = {
+        {"badplanes.bmp", "EInvalidGraphic Bitmap image is not valid"},
+        {"badbitcount.bmp", "EInvalidGraphic Bitmap image is not valid"},
+        {"badheadersize.bmp", "EInvalidGraphic Bitmap image is not valid"},
+        {"badpalettesize.bmp", "EReadError Stream read error"},
+        {"shortfile.bmp", "EReadError Stream read error"},
+        {"reallybig.bmp", "EReadError Stream read error"},
+        {"badwidth.bmp", "EInvalidGraphic Bitmap image is not valid"},
+    };
+    for (const auto& [name, outcome] : expected) {
+        SCOPED_TRACE(name.toStdString());
+        EXPECT_EQ(Outcome(Contents(kSuite + "/b/" + name), Picture::Kind::Bitmap), outcome);
+    }
+}
+
+// The storage had before decoding is the one the reader fills: its layout is the reader's.
+TEST_F(BmpSuite, HeaderGivesTheReadersLayout) {
+    for (const QString& path : FilesUnder(kSuite)) {
+        SCOPED_TRACE(path.toStdString());
+        QBuffer buffer;
+        buffer.setData(Contents(path));
+        buffer.open(QIODevice::ReadOnly);
+        try {
+            const Picture p = DecodePicture(buffer, Picture::Kind::Bitmap);
+            if (p.width() == 0 || p.height() == 0) {
+                continue;
+            }
+            buffer.seek(0);
+            EXPECT_EQ(ReadBmpHeader(buffer).format, p.pixels().format());
+        } catch (const Exception&) {
+        }
+    }
+}
+
+}  // namespace
