@@ -21,7 +21,8 @@ qint64 PictureBinSize(TGrayMode mode, int width, int height);
 // without a picture all have ink 0.
 QByteArray PackPictureBin(const Picture& rendition, TGrayMode mode, int width, int height);
 
-// Writes the picture BIN file under `fileName`, used unchanged, reporting through `status`.
-// Raises EInOutError when a file operation fails.
-void WritePictureBin(const QString& fileName, const Picture& rendition, TGrayMode mode,
-                     int width, int height, const StatusText& status);
+// Writes the picture BIN file under `fileName`, used unchanged, reporting through `status`:
+// "Saving To File..." once the file was created, "Saving To File...Done" once it was closed.
+// Raises EInOutError when a file operation fails; a file that was there stays as it was.
+void WritePictureBin(const QString& fileName, const Picture& rendition, TGrayMode mode, int width,
+                     int height, const StatusText& status);
