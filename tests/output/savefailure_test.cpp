@@ -1,0 +1,173 @@
+// Saves that fail for real: refused access, a full file-size limit, no free descriptors, a
+// file in use. Each must report its code and message, set only the status texts it reached,
+// and leave the old file byte for byte as it was, with no new file beside it.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <QFile>
+#include <QFileInfo>
+#include <QTemporaryDir>
+#include <chrono>
+#include <thread>
+
+#include "output/picturebin.h"
+#include "saveoutcome.h"
+#include "testpictures.h"
+
+namespace {
+
+const QByteArray kOldContent = QByteArray("the user's previous picture, kept whole ").repeated(8);
+
+struct Expected {
+    int code;
+    const char* message;
+    QStringList statuses;
+};
+
+class SaveFailureTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(dir_.isValid());
+        // The unprivileged user must reach into the folder.
+        ASSERT_EQ(::chmod(native(dir_.path()).constData(), 0755), 0);
+    }
+
+    static QByteArray native(const QString& path) { return QFile::encodeName(path); }
+    QString path(const QString& name) const { return dir_.filePath(name); }
+
+    // A folder with the given mode holding "old.bin" (unless `withOldFile` is false) of the
+    // given mode; both owned by whoever runs the test.
+    QString makeFolder(const QString& name, mode_t folderMode, bool withOldFile,
+                       mode_t fileMode = 0644) {
+        const QString folder = path(name);
+        EXPECT_TRUE(QDir(dir_.path()).mkdir(name));
+        if (withOldFile) {
+            WriteAll(folder + "/old.bin", kOldContent);
+            EXPECT_EQ(::chmod(native(folder + "/old.bin").constData(), fileMode), 0);
+        }
+        EXPECT_EQ(::chmod(native(folder).constData(), folderMode), 0);
+        return folder;
+    }
+
+    static SaveAction saveTo(const QString& target, int width = 64, int height = 4) {
+        return [=](const StatusText& status) {
+            const Picture rendition =
+                LevelPicture(gmG8, ColorRows(height, std::vector<TColor>(width, 0x000000)));
+            WritePictureBin(target, rendition, gmG8, width, height, status);
+        };
+    }
+
+    static void expectFailure(const SaveOutcome& o, const Expected& e) {
+        EXPECT_TRUE(o.failed);
+        EXPECT_EQ(o.code, e.code);
+        EXPECT_EQ(o.message, e.message);
+        EXPECT_EQ(o.statuses, e.statuses);
+    }
+
+    // The old file as it was, and nothing new beside it.
+    static void expectUntouched(const QString& folder) {
+        EXPECT_EQ(ReadAll(folder + "/old.bin"), kOldContent);
+        EXPECT_EQ(Entries(folder), QStringList{"old.bin"});
+    }
+
+    QTemporaryDir dir_;
+};
+
+const Expected kAccessDenied{5, "File access denied", {}};
+
+TEST_F(SaveFailureTest, ReadOnlyTargetFailsAtCreation) {
+    const QString folder = makeFolder("open", 0777, true, 0444);
+    expectFailure(RunSaveInChild(DropToNobody, saveTo(folder + "/old.bin")), kAccessDenied);
+    expectUntouched(folder);
+}
+
+TEST_F(SaveFailureTest, TargetOfAnotherUserFailsAtCreation) {
+    // Writable only by its owner, in a folder that anyone may write.
+    const QString folder = makeFolder("shared", 0777, true, 0644);
+    expectFailure(RunSaveInChild(DropToNobody, saveTo(folder + "/old.bin")), kAccessDenied);
+    expectUntouched(folder);
+}
+
+TEST_F(SaveFailureTest, NewFileInAReadOnlyFolderFailsAtCreation) {
+    const QString folder = makeFolder("closed", 0755, true);
+    expectFailure(RunSaveInChild(DropToNobody, saveTo(folder + "/new.bin")), kAccessDenied);
+    expectUntouched(folder);
+}
+
+TEST_F(SaveFailureTest, WritableTargetInAReadOnlyFolderIsWrittenInPlace) {
+    // No new file can be made beside it, so the target itself is emptied and written.
+    const QString folder = makeFolder("closed", 0755, true, 0666);
+    const SaveOutcome o = RunSaveInChild(DropToNobody, saveTo(folder + "/old.bin", 9, 1));
+    EXPECT_FALSE(o.failed) << o.message.toStdString();
+    EXPECT_EQ(o.statuses, (QStringList{"Saving To File...", "Saving To File...Done"}));
+    EXPECT_EQ(ReadAll(folder + "/old.bin"), Bytes({0xFF, 0x80, 0xFF, 0x80, 0xFF, 0x80}));
+    EXPECT_EQ(Entries(folder), QStringList{"old.bin"});
+}
+
+TEST_F(SaveFailureTest, ShortWriteIsDiskFull) {
+    // The file-size limit lets the first bytes through and then stops the write.
+    const QString folder = makeFolder("limited", 0755, true);
+    const auto limitFileSize = [] {
+        const rlimit limit{16, 16};
+        return ::signal(SIGXFSZ, SIG_IGN) != SIG_ERR && ::setrlimit(RLIMIT_FSIZE, &limit) == 0;
+    };
+    expectFailure(RunSaveInChild(limitFileSize, saveTo(folder + "/old.bin")),
+                  {101, "Disk full", {"Saving To File..."}});
+    expectUntouched(folder);
+}
+
+TEST_F(SaveFailureTest, NoFreeDescriptorIsTooManyOpenFiles) {
+    const QString folder = makeFolder("busy", 0755, true);
+    const auto useAllDescriptors = [] {
+        const rlimit limit{64, 64};
+        if (::setrlimit(RLIMIT_NOFILE, &limit) != 0) {
+            return false;
+        }
+        while (::open("/dev/null", O_RDONLY) >= 0) {
+        }
+        return errno == EMFILE;
+    };
+    expectFailure(RunSaveInChild(useAllDescriptors, saveTo(folder + "/old.bin")),
+                  {4, "Too many open files", {}});
+    expectUntouched(folder);
+}
+
+TEST_F(SaveFailureTest, RunningProgramIsInUse) {
+    // A program file cannot be written while it runs: the system's sharing conflict.
+    const QString program = path("program");
+    ASSERT_TRUE(QFile::copy("/bin/sleep", program));
+    ASSERT_TRUE(
+        QFile::setPermissions(program, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+    const QByteArray before = ReadAll(program);
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        ::execl(native(program).constData(), "program", "30", static_cast<char*>(nullptr));
+        ::_exit(127);
+    }
+    ASSERT_GT(pid, 0);
+    // Wait until the program runs from the file.
+    const QString exe = QString("/proc/%1/exe").arg(pid);
+    for (int i = 0; i < 500 && QFileInfo(exe).symLinkTarget() != program; ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    const int probe = ::open(native(program).constData(), O_WRONLY);
+    if (probe >= 0) {
+        ::close(probe);
+        ::kill(pid, SIGKILL);
+        ::waitpid(pid, nullptr, 0);
+        GTEST_SKIP() << "this system lets a running program's file be written";
+    }
+    const SaveOutcome o = RunSave(saveTo(program));
+    ::kill(pid, SIGKILL);
+    ::waitpid(pid, nullptr, 0);
+    expectFailure(o, {32, "I/O error 32", {}});
+    EXPECT_EQ(ReadAll(program), before);
+    EXPECT_EQ(Entries(dir_.path()), QStringList{"program"});
+}
+
+}  // namespace
