@@ -37,6 +37,13 @@ protected:
         ASSERT_EQ(::chmod(native(dir_.path()).constData(), 0755), 0);
     }
 
+    void TearDown() override {
+        // Open the folders again, so that the temporary folder can go.
+        for (const QString& name : Entries(dir_.path())) {
+            ::chmod(native(path(name)).constData(), 0755);
+        }
+    }
+
     static QByteArray native(const QString& path) { return QFile::encodeName(path); }
     QString path(const QString& name) const { return dir_.filePath(name); }
 
@@ -80,28 +87,35 @@ protected:
 
 const Expected kAccessDenied{5, "File access denied", {}};
 
+// Modes that refuse the owner too, so that the cases hold for a test run without root.
+constexpr mode_t kReadOnlyFolder = 0555;
+constexpr mode_t kReadOnlyFile = 0444;
+
 TEST_F(SaveFailureTest, ReadOnlyTargetFailsAtCreation) {
-    const QString folder = makeFolder("open", 0777, true, 0444);
+    const QString folder = makeFolder("open", 0777, true, kReadOnlyFile);
     expectFailure(RunSaveInChild(DropToNobody, saveTo(folder + "/old.bin")), kAccessDenied);
     expectUntouched(folder);
 }
 
 TEST_F(SaveFailureTest, TargetOfAnotherUserFailsAtCreation) {
     // Writable only by its owner, in a folder that anyone may write.
+    if (::geteuid() != 0) {
+        GTEST_SKIP() << "acting as another user needs root";
+    }
     const QString folder = makeFolder("shared", 0777, true, 0644);
     expectFailure(RunSaveInChild(DropToNobody, saveTo(folder + "/old.bin")), kAccessDenied);
     expectUntouched(folder);
 }
 
 TEST_F(SaveFailureTest, NewFileInAReadOnlyFolderFailsAtCreation) {
-    const QString folder = makeFolder("closed", 0755, true);
+    const QString folder = makeFolder("closed", kReadOnlyFolder, true);
     expectFailure(RunSaveInChild(DropToNobody, saveTo(folder + "/new.bin")), kAccessDenied);
     expectUntouched(folder);
 }
 
 TEST_F(SaveFailureTest, WritableTargetInAReadOnlyFolderIsWrittenInPlace) {
     // No new file can be made beside it, so the target itself is emptied and written.
-    const QString folder = makeFolder("closed", 0755, true, 0666);
+    const QString folder = makeFolder("closed", kReadOnlyFolder, true, 0666);
     const SaveOutcome o = RunSaveInChild(DropToNobody, saveTo(folder + "/old.bin", 9, 1));
     EXPECT_FALSE(o.failed) << o.message.toStdString();
     EXPECT_EQ(o.statuses, (QStringList{"Saving To File...", "Saving To File...Done"}));
