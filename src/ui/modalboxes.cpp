@@ -1,5 +1,6 @@
 #include "ui/modalboxes.h"
 
+#include <QApplication>
 #include <QFileDialog>
 #include <QMessageBox>
 
@@ -7,7 +8,13 @@ ModalRunners DefaultModalRunners() {
     return {
         [](QMessageBox& box) { box.exec(); },
         [](QFileDialog& dialog) -> std::optional<QString> {
-            if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) {
+            const int result = dialog.exec();
+            // A name typed and confirmed with Return can leave the name completion list
+            // open after the dialog has gone, holding the keyboard of the main window.
+            while (QWidget* popup = QApplication::activePopupWidget()) {
+                popup->close();
+            }
+            if (result != QDialog::Accepted || dialog.selectedFiles().isEmpty()) {
                 return std::nullopt;
             }
             return dialog.selectedFiles().constFirst();

@@ -1,0 +1,56 @@
+#!/usr/bin/env bash
+# The desktop integration as `cmake --install` lays it out: the program, its desktop entry,
+# its AppStream metainfo and its icons, all under one id, and both files valid.
+#   packaging_test.sh CMAKE BUILD_DIR VERSION
+set -euo pipefail
+
+cmake=$1
+build=$2
+version=$3
+id=org.example.Penumbrix
+
+fail() {
+    echo "packaging: $*" >&2
+    exit 1
+}
+for tool in desktop-file-validate appstreamcli; do
+    command -v "$tool" >/dev/null || fail "$tool is missing; scripts/setup installs it"
+done
+
+prefix=$(mktemp -d)
+trap 'rm -rf "$prefix"' EXIT
+"$cmake" --install "$build" --prefix "$prefix" >/dev/null
+
+share=$prefix/share
+desktop=$share/applications/$id.desktop
+metainfo=$share/metainfo/$id.metainfo.xml
+[ -x "$prefix/bin/penumbrix" ] || fail "bin/penumbrix is not installed"
+[ -f "$desktop" ] || fail "$desktop is not installed"
+[ -f "$metainfo" ] || fail "$metainfo is not installed"
+
+out=$(desktop-file-validate "$desktop" 2>&1) || fail "desktop-file-validate: $out"
+[ -z "$out" ] || fail "desktop-file-validate: $out"
+appstreamcli validate --no-net "$metainfo" || fail "appstreamcli rejects $metainfo"
+
+# The entry starts the installed program and names the installed icon; the metainfo names
+# the entry, the program and the version.
+grep -qx "Exec=penumbrix" "$desktop" || fail "the desktop entry does not start penumbrix"
+grep -qx "Icon=$id" "$desktop" || fail "the desktop entry does not name the icon $id"
+grep -q "<id>$id</id>" "$metainfo" || fail "the metainfo id is not $id"
+grep -q "<launchable type=\"desktop-id\">$id.desktop</launchable>" "$metainfo" ||
+    fail "the metainfo does not launch $id.desktop"
+grep -q "<binary>penumbrix</binary>" "$metainfo" || fail "the metainfo does not provide penumbrix"
+grep -q "<release version=\"$version\"" "$metainfo" || fail "the metainfo lacks release $version"
+
+# Icons of the hicolor theme: the drawing itself and PNG files of their nominal sizes.
+icons=$share/icons/hicolor
+grep -q "<svg" "$icons/scalable/apps/$id.svg" || fail "no scalable icon"
+for size in 16 24 32 48 64 128 256; do
+    png=$icons/${size}x${size}/apps/$id.png
+    [ -f "$png" ] || fail "no ${size}x${size} icon"
+    # Width and height are the big-endian words at offsets 16 and 20 of a PNG file.
+    read -r w h < <(od -An -j16 -N8 -tu1 "$png" |
+        awk '{ print $1*16777216+$2*65536+$3*256+$4, $5*16777216+$6*65536+$7*256+$8 }')
+    [ "$w" = "$size" ] && [ "$h" = "$size" ] || fail "$png is ${w}x${h}, not ${size}x${size}"
+done
+echo "packaging: $id installs and validates"

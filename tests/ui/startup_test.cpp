@@ -1,0 +1,147 @@
+// Start-up: the program's identity, the run that ends with the main window, and windows that
+// cannot be created.
+#include <QApplication>
+#include <QMessageBox>
+#include <QTest>
+#include <QTimer>
+#include <functional>
+#include <new>
+
+#include "app/startup.h"
+#include "platform/exceptions.h"
+#include "ui/aboutdlg.h"
+#include "ui/mainform.h"
+#include "ui/modalboxes.h"
+#include "uitest.h"
+
+namespace {
+
+QApplication& App() {
+    return *static_cast<QApplication*>(QCoreApplication::instance());
+}
+
+bool AnyWindowVisible() {
+    for (QWidget* w : QApplication::topLevelWidgets()) {
+        if (w->isVisible()) {
+            return true;
+        }
+    }
+    return false;
+}
+
+// Runs `action` once the main window is on screen.
+void WhenShown(const std::function<void()>& action) {
+    std::function<void()> poll;
+    poll = [action, &poll] {
+        if (MainForm == nullptr || !MainForm->isVisible()) {
+            QTimer::singleShot(10, poll);
+            return;
+        }
+        action();
+    };
+    QTimer::singleShot(0, poll);
+}
+
+}  // namespace
+
+class StartupTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void identity();
+    void endsWithZeroWhenMainWindowCloses_data();
+    void endsWithZeroWhenMainWindowCloses();
+    void failedCreationEndsWithOne_data();
+    void failedCreationEndsWithOne();
+};
+
+void StartupTest::identity() {
+    SetApplicationIdentity();
+    QCOMPARE(QApplication::applicationName(), QStringLiteral("Penumbrix"));
+    QCOMPARE(QApplication::applicationDisplayName(), QStringLiteral("Penumbrix"));
+    QCOMPARE(QApplication::applicationVersion(), QStringLiteral("1.0.1.22"));
+    QCOMPARE(QStringLiteral(PENUMBRIX_VERSION), QStringLiteral("1.0.1.22"));
+    QCOMPARE(QApplication::organizationName(), QStringLiteral("Orvalind"));
+    QCOMPARE(QGuiApplication::desktopFileName(), QStringLiteral("org.example.Penumbrix"));
+    const QImage icon = QApplication::windowIcon().pixmap(32, 32).toImage();
+    QCOMPARE(icon.size(), QSize(32, 32));
+    QCOMPARE(qAlpha(icon.pixel(0, 0)), 0);        // transparent around the wheel
+    QCOMPARE(icon.pixel(16, 16), qRgb(0, 0, 0));  // the black axle hole at its centre
+}
+
+void StartupTest::endsWithZeroWhenMainWindowCloses_data() {
+    QTest::addColumn<bool>("byExit");
+    QTest::newRow("File > Exit") << true;
+    QTest::newRow("close box") << false;
+}
+
+void StartupTest::endsWithZeroWhenMainWindowCloses() {
+    QFETCH(bool, byExit);
+
+    bool aboutHidden = false;
+    bool aboutOwned = false;
+    WhenShown([&] {
+        aboutHidden = AboutDlg != nullptr && !AboutDlg->isVisible();
+        aboutOwned = AboutDlg != nullptr && AboutDlg->parent() == MainForm;
+        if (byExit) {
+            MainForm->Exit1->trigger();
+        } else {
+            MainForm->close();
+        }
+    });
+    QCOMPARE(RunApplication(App()), 0);
+    QVERIFY(aboutHidden);
+    QVERIFY(aboutOwned);
+    QCOMPARE(MainForm, nullptr);
+    QCOMPARE(AboutDlg, nullptr);
+}
+
+void StartupTest::failedCreationEndsWithOne_data() {
+    QTest::addColumn<bool>("afterMainForm");
+    QTest::addColumn<bool>("inFamily");
+    QTest::addColumn<QString>("className");
+    QTest::addColumn<QString>("message");
+
+    QTest::newRow("main window, family") << false << true << "EOutOfResources"
+                                         << "Out of system resources";
+    QTest::newRow("About box, family") << true << true << "EOutOfResources"
+                                       << "Out of system resources";
+    QTest::newRow("About box, outside") << true << false << "std::bad_alloc"
+                                        << "";
+}
+
+void StartupTest::failedCreationEndsWithOne() {
+    QFETCH(bool, afterMainForm);
+    QFETCH(bool, inFamily);
+    QFETCH(QString, className);
+    QFETCH(QString, message);
+
+    ModalScript modal;
+    bool shownBeforeBox = true;
+    Modal().messageBox = [&, record = Modal().messageBox](QMessageBox& box) {
+        shownBeforeBox = AnyWindowVisible() && !box.isVisible();
+        record(box);
+    };
+    const int code = RunApplication(App(), [&] {
+        if (afterMainForm) {
+            MainForm = new TMainForm;
+        }
+        if (inFamily) {
+            throw EOutOfResources();
+        }
+        throw std::bad_alloc();
+    });
+
+    QCOMPARE(code, 1);
+    QCOMPARE(modal.boxes.size(), 1u);
+    QCOMPARE(modal.boxes[0].caption, QStringLiteral("Application Error"));
+    QCOMPARE(modal.boxes[0].icon, QMessageBox::Critical);
+    QVERIFY2(modal.boxes[0].text.contains(className), qPrintable(modal.boxes[0].text));
+    QVERIFY2(modal.boxes[0].text.contains(message), qPrintable(modal.boxes[0].text));
+    QVERIFY(!shownBeforeBox);  // the main window never showed
+    QVERIFY(!AnyWindowVisible());
+    QCOMPARE(MainForm, nullptr);
+}
+
+QTEST_MAIN(StartupTest)
+#include "startup_test.moc"
