@@ -19,7 +19,21 @@
 #include "saveoutcome.h"
 #include "testpictures.h"
 
+#if defined(__SANITIZE_ADDRESS__)
+#define PENUMBRIX_SANITIZED 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define PENUMBRIX_SANITIZED 1
+#endif
+#endif
+
 namespace {
+
+#ifdef PENUMBRIX_SANITIZED
+constexpr bool kSanitized = true;
+#else
+constexpr bool kSanitized = false;
+#endif
 
 const QByteArray kOldContent = QByteArray("the user's previous picture, kept whole ").repeated(8);
 
@@ -136,6 +150,10 @@ TEST_F(SaveFailureTest, ShortWriteIsDiskFull) {
 }
 
 TEST_F(SaveFailureTest, NoFreeDescriptorIsTooManyOpenFiles) {
+    if (kSanitized) {
+        // Their checks open descriptors of their own and report false errors without them.
+        GTEST_SKIP() << "the sanitizers need free descriptors";
+    }
     const QString folder = makeFolder("busy", 0755, true);
     const auto useAllDescriptors = [] {
         const rlimit limit{64, 64};
