@@ -2,7 +2,6 @@
 
 #include <QFile>
 #include <QFileDialog>
-#include <QTest>
 #include <QWidget>
 
 #include "app/startup.h"
