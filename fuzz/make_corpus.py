@@ -2,7 +2,8 @@
 """Writes the seed corpus of the picture fuzzer: small files of every kind the loader reads.
 
 Run from anywhere: python3 fuzz/make_corpus.py. The files are committed; this script only
-says how they were made.
+says how they were made. The regress-* files beside them are inputs that once failed, kept
+so that the corpus replay in the tests guards their fixes.
 """
 import os
 import struct

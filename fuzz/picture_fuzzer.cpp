@@ -52,10 +52,13 @@ void Decode(const QByteArray& bytes, Picture::Kind kind) {
 extern "C" int LLVMFuzzerInitialize(int*, char*** argv) {
     qInstallMessageHandler(Ignore);
     qputenv("QT_QPA_PLATFORM", "offscreen");
-    // Metafile text is drawn with the fonts that only a GUI application has.
+    // Metafile text is drawn with the fonts that only a GUI application has. It lives to the
+    // end: destroyed at exit, it would leave fontconfig's cached fonts unreachable, which the
+    // leak check at exit then reports.
     static int argc = 1;
     static char* args[] = {(*argv)[0], nullptr};
-    static QGuiApplication app(argc, args);
+    static QGuiApplication* app = new QGuiApplication(argc, args);
+    Q_UNUSED(app);
     return 0;
 }
 

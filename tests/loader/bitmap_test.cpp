@@ -51,7 +51,7 @@ constexpr TColor kP2 = 0x030201;
 constexpr TColor kP3 = 0xE6F0FA;
 
 TEST(Bitmap, OneBit) {
-    BmpSpec s{.width = 3, .height = 2, .bits = 1};
+    BmpSpec s(3, 2, 1);
     s.palette = {kPalette[0], kPalette[1]};
     s.pixels = BottomUp({Bytes({0b10100000}), Bytes({0b01000000})});
     const Picture p = Decode(BmpBytes(s));
@@ -61,14 +61,14 @@ TEST(Bitmap, OneBit) {
 
 TEST(Bitmap, OneBitWithWhiteFirst) {
     // The reader swaps bits and entries to put the darker colour first; colours must not move.
-    BmpSpec s{.width = 2, .height = 1, .bits = 1};
+    BmpSpec s(2, 1, 1);
     s.palette = {qRgb(255, 255, 255), qRgb(0, 0, 0)};
     s.pixels = BottomUp({Bytes({0b01000000})});
     EXPECT_EQ(Pixels(Decode(BmpBytes(s))), (std::vector<TColor>{kWhite, kBlack}));
 }
 
 TEST(Bitmap, FourBit) {
-    BmpSpec s{.width = 3, .height = 2, .bits = 4};
+    BmpSpec s(3, 2, 4);
     s.palette = kPalette;
     s.palette.resize(16, qRgb(9, 9, 9));
     s.pixels = BottomUp({Bytes({0x01, 0x20}), Bytes({0x32, 0x10})});
@@ -76,7 +76,8 @@ TEST(Bitmap, FourBit) {
 }
 
 TEST(Bitmap, FourBitRunLength) {
-    BmpSpec s{.width = 7, .height = 2, .bits = 4, .compression = 2, .colorsUsed = 4};
+    BmpSpec s(7, 2, 4, 2);
+    s.colorsUsed = 4;
     s.palette = kPalette;
     // Bottom row: a run of 4 alternating 1 and 2, an absolute run of 3 (3, 0, 1), end of line;
     // top row: a delta of 2 right (the skipped pixels keep index 0), a run of 2 of 3s, end.
@@ -87,14 +88,16 @@ TEST(Bitmap, FourBitRunLength) {
 }
 
 TEST(Bitmap, EightBit) {
-    BmpSpec s{.width = 2, .height = 2, .bits = 8, .colorsUsed = 4};
+    BmpSpec s(2, 2, 8);
+    s.colorsUsed = 4;
     s.palette = kPalette;
     s.pixels = BottomUp({Bytes({0, 1}), Bytes({2, 3})});
     EXPECT_EQ(Pixels(Decode(BmpBytes(s))), (std::vector<TColor>{kP0, kP1, kP2, kP3}));
 }
 
 TEST(Bitmap, EightBitRunLength) {
-    BmpSpec s{.width = 6, .height = 2, .bits = 8, .compression = 1, .colorsUsed = 4};
+    BmpSpec s(6, 2, 8, 1);
+    s.colorsUsed = 4;
     s.palette = kPalette;
     // Bottom row: 3 of index 1, absolute 2, 3, 1, end of line; top row: delta 1 right, 1 of 3,
     // end of bitmap (the rest keeps index 0).
@@ -104,7 +107,8 @@ TEST(Bitmap, EightBitRunLength) {
 }
 
 TEST(Bitmap, IndexPastTheColourTableIsBlack) {
-    BmpSpec s{.width = 2, .height = 1, .bits = 8, .colorsUsed = 2};
+    BmpSpec s(2, 1, 8);
+    s.colorsUsed = 2;
     s.palette = {kPalette[1], kPalette[3]};
     s.pixels = BottomUp({Bytes({1, 7})});
     EXPECT_EQ(Pixels(Decode(BmpBytes(s))), (std::vector<TColor>{kP3, kBlack}));
@@ -113,21 +117,21 @@ TEST(Bitmap, IndexPastTheColourTableIsBlack) {
 // Channels of 5 and 6 bits widen by shifting into the high bits, as Qt's reader (and the
 // classic display of such bitmaps) has it: full intensity is 0xF8 or 0xFC.
 TEST(Bitmap, SixteenBitFiveFiveFive) {
-    BmpSpec s{.width = 4, .height = 1, .bits = 16};
+    BmpSpec s(4, 1, 16);
     s.pixels = BottomUp({Bytes({0x00, 0x7C, 0xE0, 0x03, 0x1F, 0x00, 0x21, 0x04})});
     EXPECT_EQ(Pixels(Decode(BmpBytes(s))),
               (std::vector<TColor>{0x0000F8, 0x00F800, 0xF80000, 0x080808}));
 }
 
 TEST(Bitmap, SixteenBitFiveSixFiveBitFields) {
-    BmpSpec s{.width = 3, .height = 1, .bits = 16, .compression = 3};
+    BmpSpec s(3, 1, 16, 3);
     s.masks = std::array<quint32, 4>{0xF800, 0x07E0, 0x001F, 0};
     s.pixels = BottomUp({Bytes({0x00, 0xF8, 0xE0, 0x07, 0x1F, 0x00})});
     EXPECT_EQ(Pixels(Decode(BmpBytes(s))), (std::vector<TColor>{0x0000F8, 0x00FC00, 0xF80000}));
 }
 
 TEST(Bitmap, TwentyFourBit) {
-    BmpSpec s{.width = 3, .height = 2, .bits = 24};
+    BmpSpec s(3, 2, 24);
     s.pixels = BottomUp(
         {Bytes({0, 0, 255, 0, 255, 0, 255, 0, 0}), Bytes({30, 20, 10, 60, 50, 40, 90, 80, 70})});
     EXPECT_EQ(Pixels(Decode(BmpBytes(s))),
@@ -135,19 +139,20 @@ TEST(Bitmap, TwentyFourBit) {
 }
 
 TEST(Bitmap, TwentyFourBitTopDown) {
-    BmpSpec s{.width = 1, .height = -2, .bits = 24};
+    BmpSpec s(1, -2, 24);
     s.pixels = Bytes({3, 2, 1, 0, 6, 5, 4, 0});  // the first stored row is the top one
     EXPECT_EQ(Pixels(Decode(BmpBytes(s))), (std::vector<TColor>{0x030201, 0x060504}));
 }
 
 TEST(Bitmap, ThirtyTwoBit) {
-    BmpSpec s{.width = 2, .height = 1, .bits = 32};
+    BmpSpec s(2, 1, 32);
     s.pixels = Bytes({3, 2, 1, 0xAA, 6, 5, 4, 0});  // the fourth byte is unused
     EXPECT_EQ(Pixels(Decode(BmpBytes(s))), (std::vector<TColor>{0x030201, 0x060504}));
 }
 
 TEST(Bitmap, AlphaKeepsStoredColoursUnpremultiplied) {
-    BmpSpec s{.headerSize = 124, .width = 3, .height = 1, .bits = 32, .compression = 3};
+    BmpSpec s(3, 1, 32, 3);
+    s.headerSize = 124;
     s.masks = std::array<quint32, 4>{0x00FF0000, 0x0000FF00, 0x000000FF, 0xFF000000};
     s.pixels = Bytes({50, 100, 200, 0, 50, 100, 200, 128, 1, 2, 3, 255});
     const Picture p = Decode(BmpBytes(s));
@@ -158,7 +163,8 @@ TEST(Bitmap, AlphaKeepsStoredColoursUnpremultiplied) {
 }
 
 TEST(Bitmap, Os2HeaderWithThreeBytePalette) {
-    BmpSpec s{.headerSize = 12, .width = 2, .height = 2, .bits = 8};
+    BmpSpec s(2, 2, 8);
+    s.headerSize = 12;
     s.palette = kPalette;
     s.palette.resize(256, qRgb(0, 0, 0));
     s.pixels = BottomUp({Bytes({3, 2}), Bytes({1, 0})});
@@ -166,14 +172,16 @@ TEST(Bitmap, Os2HeaderWithThreeBytePalette) {
 }
 
 TEST(Bitmap, V4Header) {
-    BmpSpec s{.headerSize = 108, .width = 2, .height = 1, .bits = 8, .colorsUsed = 4};
+    BmpSpec s(2, 1, 8);
+    s.headerSize = 108;
+    s.colorsUsed = 4;
     s.palette = kPalette;
     s.pixels = BottomUp({Bytes({2, 1})});
     EXPECT_EQ(Pixels(Decode(BmpBytes(s))), (std::vector<TColor>{kP2, kP1}));
 }
 
 TEST(Bitmap, PixelsAtTheirOffset) {
-    BmpSpec s{.width = 1, .height = 1, .bits = 24};
+    BmpSpec s(1, 1, 24);
     s.pixelOffset = 14 + 40 + 8;
     s.pixels = Bytes({0xEE, 0xEE, 0xEE, 0xEE, 0xEE, 0xEE, 0xEE, 0xEE, 30, 20, 10, 0});
     EXPECT_EQ(Pixels(Decode(BmpBytes(s))), (std::vector<TColor>{0x1E140A}));
@@ -187,7 +195,7 @@ TEST(Bitmap, ZeroBytesIsAnEmptyPicture) {
 }
 
 TEST(Bitmap, DeclaredWithoutRowsOrColumns) {
-    BmpSpec s{.width = 7, .height = 0, .bits = 24};
+    BmpSpec s(7, 0, 24);
     const Picture p = Decode(BmpBytes(s));
     EXPECT_TRUE(p.isBitmap());
     EXPECT_EQ(p.width(), 7);
@@ -202,7 +210,7 @@ struct Broken {
 };
 
 BmpSpec Good24(int width = 2, int height = 2) {
-    BmpSpec s{.width = width, .height = height, .bits = 24};
+    BmpSpec s(width, height, 24);
     s.pixels = QByteArray(8 * height, '\x40');
     return s;
 }
@@ -218,7 +226,8 @@ std::vector<Broken> BrokenFiles() {
     notBm[0] = 'b';
     QByteArray hugeHeader = good;
     hugeHeader[14] = hugeHeader[15] = hugeHeader[16] = hugeHeader[17] = '\xFF';
-    BmpSpec rle{.width = 16384, .height = 16384, .bits = 8, .compression = 1, .colorsUsed = 2};
+    BmpSpec rle(16384, 16384, 8, 1);
+    rle.colorsUsed = 2;
     rle.palette = {kPalette[0], kPalette[1]};
     rle.pixels = Bytes({0, 1});
     BmpSpec tooMany = rle;
@@ -242,8 +251,7 @@ std::vector<Broken> BrokenFiles() {
          Broken::NotValid},
         {"JPEG inside", With(Good24(), [](BmpSpec& s) { s.compression = 4; }), Broken::NotValid},
         {"negative width", With(Good24(), [](BmpSpec& s) { s.width = -2; }), Broken::NotValid},
-        {"colour table cut",
-         With(BmpSpec{.width = 1, .height = 1, .bits = 8, .palette = kPalette}, [](BmpSpec&) {}),
+        {"colour table cut", With(BmpSpec(1, 1, 8), [](BmpSpec& s) { s.palette = kPalette; }),
          Broken::ShortFile},
         {"colour table beyond the file",
          With(Good24(), [](BmpSpec& s) { s.bits = 8, s.colorsUsed = 0x40000000; }),
@@ -288,7 +296,8 @@ TEST(Bitmap, BrokenFilesRaiseTheirErrors) {
 
 TEST(Bitmap, RunLengthBeyondTheMemoryLimit) {
     // 64 MB of pixels from a file of a few bytes.
-    BmpSpec s{.width = 8192, .height = 8192, .bits = 8, .compression = 1, .colorsUsed = 1};
+    BmpSpec s(8192, 8192, 8, 1);
+    s.colorsUsed = 1;
     s.palette = {kPalette[0]};
     s.pixels = Bytes({0, 1});
     const QByteArray bytes = BmpBytes(s);

@@ -10,12 +10,15 @@
 #include <optional>
 
 struct BmpSpec {
+    BmpSpec(qint32 width, qint32 height, quint16 bits, quint32 compression = 0)
+        : width(width), height(height), bits(bits), compression(compression) {}
+
     quint32 headerSize = 40;  // 12 (OS/2 1.x), 40, 64, 108 or 124, or anything else
-    qint32 width = 1;
-    qint32 height = 1;
+    qint32 width;
+    qint32 height;
     quint16 planes = 1;
-    quint16 bits = 24;
-    quint32 compression = 0;
+    quint16 bits;
+    quint32 compression;
     quint32 colorsUsed = 0;
     // Red, green, blue and alpha masks: inside a header of 108 bytes or more, else written
     // after the header (only the first three).

@@ -69,6 +69,22 @@ TEST(Corpus, FuzzCorpusGivesPicturesOrErrors) {
     }
 }
 
+// Inputs the fuzzer found failing, each with what it gives now.
+TEST(Corpus, FuzzFindingsGiveTheirErrors) {
+    const std::map<QString, std::string> expected = {
+        // libemf2svg read the header's description past the end of the record.
+        {"regress-emf-description.emf", "EInvalidGraphic Metafile is not valid"},
+        // A size whose bytes overflowed the memory check.
+        {"regress-emf-huge-size.emf", "EOutOfResources Out of system resources"},
+        // A largest record of gigabytes in a file of 140 bytes: libwmf allocated it.
+        {"regress-wmf-largest-record.wmf", "EInvalidGraphic Metafile is not valid"},
+    };
+    for (const auto& [name, outcome] : expected) {
+        SCOPED_TRACE(name.toStdString());
+        EXPECT_EQ(Outcome(Contents(kCorpus + "/" + name), Picture::Kind::Metafile), outcome);
+    }
+}
+
 class BmpSuite : public ::testing::Test {
 protected:
     void SetUp() override {
