@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# The desktop integration as `cmake --install` lays it out: the program, its desktop entry,
-# its AppStream metainfo and its icons, all under one id, and both files valid.
+# The desktop integration as `cmake --install` lays it out (the program's component): the
+# program, its desktop entry, its AppStream metainfo and its icons, all under one id, and
+# both files valid.
 #   packaging_test.sh CMAKE BUILD_DIR VERSION
 set -euo pipefail
 
@@ -19,7 +20,7 @@ done
 
 prefix=$(mktemp -d)
 trap 'rm -rf "$prefix"' EXIT
-"$cmake" --install "$build" --prefix "$prefix" >/dev/null
+"$cmake" --install "$build" --prefix "$prefix" --component penumbrix >/dev/null
 
 share=$prefix/share
 desktop=$share/applications/$id.desktop
