@@ -9,9 +9,14 @@ ModalRunners DefaultModalRunners() {
         [](QMessageBox& box) { box.exec(); },
         [](QFileDialog& dialog) -> std::optional<QString> {
             const int result = dialog.exec();
-            // A name typed and confirmed with Return can leave the name completion list
-            // open after the dialog has gone, holding the keyboard of the main window.
+            // A name typed and confirmed with Return can leave the dialog's completion list
+            // open after the dialog has gone (seen on X), holding the main window's keyboard.
+            QWidget* closed = nullptr;
             while (QWidget* popup = QApplication::activePopupWidget()) {
+                if (popup == closed) {
+                    break;  // it refuses to close; leave it
+                }
+                closed = popup;
                 popup->close();
             }
             if (result != QDialog::Accepted || dialog.selectedFiles().isEmpty()) {
