@@ -1,22 +1,27 @@
 // The main window on its own: layout, the geometry after loads, the states and their
 // transitions, the selector and the views, and the Open and Save commands.
 #include <QAction>
+#include <QApplication>
 #include <QBuffer>
 #include <QComboBox>
 #include <QDir>
 #include <QFileDialog>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMenu>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 #include <QToolButton>
+#include <functional>
 #include <memory>
 
 #include "app/startup.h"
 #include "conversion/graylevels.h"
 #include "ui/aboutdlg.h"
 #include "ui/mainform.h"
+#include "ui/modalboxes.h"
 #include "uitest.h"
 
 namespace {
@@ -107,6 +112,7 @@ private slots:
     void saveBeforeAnyPicture();
     void saveCancelled();
     void saveFailureReported();
+    void realOpenDialog();
     void exitClosesWindow();
 
 private:
@@ -627,6 +633,35 @@ void MainFormTest::saveFailureReported() {
     MainForm->Save1->trigger();
     QCOMPARE(modal_->boxes.size(), 1u);
     QCOMPARE(ReadFile(dir_->filePath(QStringLiteral("out.bin"))).size(), 3 * 10 * 2);
+}
+
+void MainFormTest::realOpenDialog() {
+    // The program's own dialog runner: the real dialog comes up, takes a typed name and
+    // returns it; a popup left open over it (a completion list) does not outlive it.
+    Modal() = DefaultModalRunners();
+    const QString path = WriteBmp(dir_->path(), QStringLiteral("typed.bmp"), Filled(30, 20, kRed));
+    QMenu popup;
+    popup.addAction(QStringLiteral("typed.bmp"));
+    bool dialogShown = false;
+    std::function<void()> answer = [&] {
+        if (!MainForm->OpenDialog->isVisible()) {
+            QTimer::singleShot(10, answer);
+            return;
+        }
+        dialogShown = true;
+        auto* name = MainForm->OpenDialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+        QVERIFY(name != nullptr);
+        name->setText(path);
+        popup.popup(MainForm->OpenDialog->geometry().center());
+        QMetaObject::invokeMethod(MainForm->OpenDialog, "accept");
+    };
+    QTimer::singleShot(0, answer);
+    MainForm->Open1->trigger();
+
+    QVERIFY(dialogShown);
+    QCOMPARE(QApplication::activePopupWidget(), nullptr);
+    QCOMPARE(MainForm->ImageOrg->picture().width(), 30);
+    QCOMPARE(MainForm->StatusBar->simpleText(), QStringLiteral("Converting To Grayscale...Done"));
 }
 
 void MainFormTest::exitClosesWindow() {
