@@ -5,6 +5,7 @@
 
 #include "app/appicon.h"
 #include "app/errorreport.h"
+#include "app/layoutfonts.h"
 #include "ui/aboutdlg.h"
 #include "ui/mainform.h"
 
@@ -33,6 +34,7 @@ void DestroyForms() {
 
 int RunApplication(QApplication& app, const std::function<void()>& createForms) {
     SetApplicationIdentity();
+    AddLayoutFonts();
     try {
         createForms();
     } catch (...) {
