@@ -49,6 +49,12 @@ void Decode(const QByteArray& bytes, Picture::Kind kind) {
 
 }  // namespace
 
+// Qt keeps fontconfig's patterns for the fonts of metafile text in its font caches, which are
+// unreachable at exit; they are Qt's and fontconfig's, not leaks of a load.
+extern "C" const char* __lsan_default_suppressions() {
+    return "leak:libfontconfig.so\n";
+}
+
 extern "C" int LLVMFuzzerInitialize(int*, char*** argv) {
     qInstallMessageHandler(Ignore);
     qputenv("QT_QPA_PLATFORM", "offscreen");
