@@ -51,7 +51,7 @@ constexpr TColor kP2 = 0x030201;
 constexpr TColor kP3 = 0xE6F0FA;
 
 TEST(Bitmap, OneBit) {
-    BmpSpec s(3, 2, 1);
+    BmpLayout s(3, 2, 1);
     s.palette = {kPalette[0], kPalette[1]};
     s.pixels = BottomUp({Bytes({0b10100000}), Bytes({0b01000000})});
     const Picture p = Decode(BmpBytes(s));
@@ -61,14 +61,14 @@ TEST(Bitmap, OneBit) {
 
 TEST(Bitmap, OneBitWithWhiteFirst) {
     // The reader swaps bits and entries to put the darker colour first; colours must not move.
-    BmpSpec s(2, 1, 1);
+    BmpLayout s(2, 1, 1);
     s.palette = {qRgb(255, 255, 255), qRgb(0, 0, 0)};
     s.pixels = BottomUp({Bytes({0b01000000})});
     EXPECT_EQ(Pixels(Decode(BmpBytes(s))), (std::vector<TColor>{kWhite, kBlack}));
 }
 
 TEST(Bitmap, FourBit) {
-    BmpSpec s(3, 2, 4);
+    BmpLayout s(3, 2, 4);
     s.palette = kPalette;
     s.palette.resize(16, qRgb(9, 9, 9));
     s.pixels = BottomUp({Bytes({0x01, 0x20}), Bytes({0x32, 0x10})});
@@ -76,7 +76,7 @@ TEST(Bitmap, FourBit) {
 }
 
 TEST(Bitmap, FourBitRunLength) {
-    BmpSpec s(7, 2, 4, 2);
+    BmpLayout s(7, 2, 4, 2);
     s.colorsUsed = 4;
     s.palette = kPalette;
     // Bottom row: a run of 4 alternating 1 and 2, an absolute run of 3 (3, 0, 1), end of line;
@@ -88,7 +88,7 @@ TEST(Bitmap, FourBitRunLength) {
 }
 
 TEST(Bitmap, EightBit) {
-    BmpSpec s(2, 2, 8);
+    BmpLayout s(2, 2, 8);
     s.colorsUsed = 4;
     s.palette = kPalette;
     s.pixels = BottomUp({Bytes({0, 1}), Bytes({2, 3})});
@@ -96,7 +96,7 @@ TEST(Bitmap, EightBit) {
 }
 
 TEST(Bitmap, EightBitRunLength) {
-    BmpSpec s(6, 2, 8, 1);
+    BmpLayout s(6, 2, 8, 1);
     s.colorsUsed = 4;
     s.palette = kPalette;
     // Bottom row: 3 of index 1, absolute 2, 3, 1, end of line; top row: delta 1 right, 1 of 3,
@@ -107,7 +107,7 @@ TEST(Bitmap, EightBitRunLength) {
 }
 
 TEST(Bitmap, IndexPastTheColourTableIsBlack) {
-    BmpSpec s(2, 1, 8);
+    BmpLayout s(2, 1, 8);
     s.colorsUsed = 2;
     s.palette = {kPalette[1], kPalette[3]};
     s.pixels = BottomUp({Bytes({1, 7})});
@@ -117,21 +117,21 @@ TEST(Bitmap, IndexPastTheColourTableIsBlack) {
 // Channels of 5 and 6 bits widen by shifting into the high bits, as Qt's reader (and the
 // classic display of such bitmaps) has it: full intensity is 0xF8 or 0xFC.
 TEST(Bitmap, SixteenBitFiveFiveFive) {
-    BmpSpec s(4, 1, 16);
+    BmpLayout s(4, 1, 16);
     s.pixels = BottomUp({Bytes({0x00, 0x7C, 0xE0, 0x03, 0x1F, 0x00, 0x21, 0x04})});
     EXPECT_EQ(Pixels(Decode(BmpBytes(s))),
               (std::vector<TColor>{0x0000F8, 0x00F800, 0xF80000, 0x080808}));
 }
 
 TEST(Bitmap, SixteenBitFiveSixFiveBitFields) {
-    BmpSpec s(3, 1, 16, 3);
+    BmpLayout s(3, 1, 16, 3);
     s.masks = std::array<quint32, 4>{0xF800, 0x07E0, 0x001F, 0};
     s.pixels = BottomUp({Bytes({0x00, 0xF8, 0xE0, 0x07, 0x1F, 0x00})});
     EXPECT_EQ(Pixels(Decode(BmpBytes(s))), (std::vector<TColor>{0x0000F8, 0x00FC00, 0xF80000}));
 }
 
 TEST(Bitmap, TwentyFourBit) {
-    BmpSpec s(3, 2, 24);
+    BmpLayout s(3, 2, 24);
     s.pixels = BottomUp(
         {Bytes({0, 0, 255, 0, 255, 0, 255, 0, 0}), Bytes({30, 20, 10, 60, 50, 40, 90, 80, 70})});
     EXPECT_EQ(Pixels(Decode(BmpBytes(s))),
@@ -139,19 +139,19 @@ TEST(Bitmap, TwentyFourBit) {
 }
 
 TEST(Bitmap, TwentyFourBitTopDown) {
-    BmpSpec s(1, -2, 24);
+    BmpLayout s(1, -2, 24);
     s.pixels = Bytes({3, 2, 1, 0, 6, 5, 4, 0});  // the first stored row is the top one
     EXPECT_EQ(Pixels(Decode(BmpBytes(s))), (std::vector<TColor>{0x030201, 0x060504}));
 }
 
 TEST(Bitmap, ThirtyTwoBit) {
-    BmpSpec s(2, 1, 32);
+    BmpLayout s(2, 1, 32);
     s.pixels = Bytes({3, 2, 1, 0xAA, 6, 5, 4, 0});  // the fourth byte is unused
     EXPECT_EQ(Pixels(Decode(BmpBytes(s))), (std::vector<TColor>{0x030201, 0x060504}));
 }
 
 TEST(Bitmap, AlphaKeepsStoredColoursUnpremultiplied) {
-    BmpSpec s(3, 1, 32, 3);
+    BmpLayout s(3, 1, 32, 3);
     s.headerSize = 124;
     s.masks = std::array<quint32, 4>{0x00FF0000, 0x0000FF00, 0x000000FF, 0xFF000000};
     s.pixels = Bytes({50, 100, 200, 0, 50, 100, 200, 128, 1, 2, 3, 255});
@@ -163,7 +163,7 @@ TEST(Bitmap, AlphaKeepsStoredColoursUnpremultiplied) {
 }
 
 TEST(Bitmap, Os2HeaderWithThreeBytePalette) {
-    BmpSpec s(2, 2, 8);
+    BmpLayout s(2, 2, 8);
     s.headerSize = 12;
     s.palette = kPalette;
     s.palette.resize(256, qRgb(0, 0, 0));
@@ -172,7 +172,7 @@ TEST(Bitmap, Os2HeaderWithThreeBytePalette) {
 }
 
 TEST(Bitmap, V4Header) {
-    BmpSpec s(2, 1, 8);
+    BmpLayout s(2, 1, 8);
     s.headerSize = 108;
     s.colorsUsed = 4;
     s.palette = kPalette;
@@ -181,7 +181,7 @@ TEST(Bitmap, V4Header) {
 }
 
 TEST(Bitmap, PixelsAtTheirOffset) {
-    BmpSpec s(1, 1, 24);
+    BmpLayout s(1, 1, 24);
     s.pixelOffset = 14 + 40 + 8;
     s.pixels = Bytes({0xEE, 0xEE, 0xEE, 0xEE, 0xEE, 0xEE, 0xEE, 0xEE, 30, 20, 10, 0});
     EXPECT_EQ(Pixels(Decode(BmpBytes(s))), (std::vector<TColor>{0x1E140A}));
@@ -195,7 +195,7 @@ TEST(Bitmap, ZeroBytesIsAnEmptyPicture) {
 }
 
 TEST(Bitmap, DeclaredWithoutRowsOrColumns) {
-    BmpSpec s(7, 0, 24);
+    BmpLayout s(7, 0, 24);
     const Picture p = Decode(BmpBytes(s));
     EXPECT_TRUE(p.isBitmap());
     EXPECT_EQ(p.width(), 7);
@@ -209,13 +209,13 @@ struct Broken {
     enum { NotValid, ShortFile, OutOfResources } error;
 };
 
-BmpSpec Good24(int width = 2, int height = 2) {
-    BmpSpec s(width, height, 24);
+BmpLayout Good24(int width = 2, int height = 2) {
+    BmpLayout s(width, height, 24);
     s.pixels = QByteArray(8 * height, '\x40');
     return s;
 }
 
-QByteArray With(BmpSpec s, auto change) {
+QByteArray With(BmpLayout s, auto change) {
     change(s);
     return BmpBytes(s);
 }
@@ -226,11 +226,11 @@ std::vector<Broken> BrokenFiles() {
     notBm[0] = 'b';
     QByteArray hugeHeader = good;
     hugeHeader[14] = hugeHeader[15] = hugeHeader[16] = hugeHeader[17] = '\xFF';
-    BmpSpec rle(16384, 16384, 8, 1);
+    BmpLayout rle(16384, 16384, 8, 1);
     rle.colorsUsed = 2;
     rle.palette = {kPalette[0], kPalette[1]};
     rle.pixels = Bytes({0, 1});
-    BmpSpec tooMany = rle;
+    BmpLayout tooMany = rle;
     tooMany.width = 16385;
     return {
         {"one byte", QByteArray("B"), Broken::ShortFile},
@@ -238,38 +238,38 @@ std::vector<Broken> BrokenFiles() {
         {"file header only", good.left(14), Broken::ShortFile},
         {"not BM", notBm, Broken::NotValid},
         {"not BM and shorter than a file header", QByteArray("GIF89a"), Broken::ShortFile},
-        {"two planes", With(Good24(), [](BmpSpec& s) { s.planes = 2; }), Broken::NotValid},
-        {"no planes", With(Good24(), [](BmpSpec& s) { s.planes = 0; }), Broken::NotValid},
+        {"two planes", With(Good24(), [](BmpLayout& s) { s.planes = 2; }), Broken::NotValid},
+        {"no planes", With(Good24(), [](BmpLayout& s) { s.planes = 0; }), Broken::NotValid},
         {"info header cut", good.left(14 + 20), Broken::ShortFile},
         {"info header beyond the file", hugeHeader, Broken::ShortFile},
-        {"info header too small", With(Good24(), [](BmpSpec& s) { s.headerSize = 8; }),
+        {"info header too small", With(Good24(), [](BmpLayout& s) { s.headerSize = 8; }),
          Broken::NotValid},
-        {"unknown header size", With(Good24(), [](BmpSpec& s) { s.headerSize = 48; }),
+        {"unknown header size", With(Good24(), [](BmpLayout& s) { s.headerSize = 48; }),
          Broken::NotValid},
-        {"two bits a pixel", With(Good24(), [](BmpSpec& s) { s.bits = 2; }), Broken::NotValid},
-        {"RLE8 on 24 bits", With(Good24(), [](BmpSpec& s) { s.compression = 1; }),
+        {"two bits a pixel", With(Good24(), [](BmpLayout& s) { s.bits = 2; }), Broken::NotValid},
+        {"RLE8 on 24 bits", With(Good24(), [](BmpLayout& s) { s.compression = 1; }),
          Broken::NotValid},
-        {"JPEG inside", With(Good24(), [](BmpSpec& s) { s.compression = 4; }), Broken::NotValid},
-        {"negative width", With(Good24(), [](BmpSpec& s) { s.width = -2; }), Broken::NotValid},
-        {"colour table cut", With(BmpSpec(1, 1, 8), [](BmpSpec& s) { s.palette = kPalette; }),
+        {"JPEG inside", With(Good24(), [](BmpLayout& s) { s.compression = 4; }), Broken::NotValid},
+        {"negative width", With(Good24(), [](BmpLayout& s) { s.width = -2; }), Broken::NotValid},
+        {"colour table cut", With(BmpLayout(1, 1, 8), [](BmpLayout& s) { s.palette = kPalette; }),
          Broken::ShortFile},
         {"colour table beyond the file",
-         With(Good24(), [](BmpSpec& s) { s.bits = 8, s.colorsUsed = 0x40000000; }),
+         With(Good24(), [](BmpLayout& s) { s.bits = 8, s.colorsUsed = 0x40000000; }),
          Broken::ShortFile},
         {"colour table over 256 entries",
-         With(Good24(), [](BmpSpec& s) { s.bits = 8, s.colorsUsed = 257, s.pixels.resize(2000); }),
+         With(Good24(), [](BmpLayout& s) { s.bits = 8, s.colorsUsed = 257, s.pixels.resize(2000); }),
          Broken::NotValid},
         {"bit masks cut",
-         With(Good24(), [](BmpSpec& s) { s.bits = 16, s.compression = 3, s.pixels.clear(); }),
+         With(Good24(), [](BmpLayout& s) { s.bits = 16, s.compression = 3, s.pixels.clear(); }),
          Broken::ShortFile},
         {"pixels cut", good.chopped(1), Broken::ShortFile},
-        {"pixels beyond the file", With(Good24(), [](BmpSpec& s) { s.pixelOffset = 1000; }),
+        {"pixels beyond the file", With(Good24(), [](BmpLayout& s) { s.pixelOffset = 1000; }),
          Broken::ShortFile},
         {"huge picture in a tiny file",
-         With(Good24(), [](BmpSpec& s) { s.width = 100000, s.height = 100000; }),
+         With(Good24(), [](BmpLayout& s) { s.width = 100000, s.height = 100000; }),
          Broken::ShortFile},
         {"huge top-down picture in a tiny file",
-         With(Good24(), [](BmpSpec& s) { s.width = 0x7FFFFFFF, s.height = -0x7FFFFFFF; }),
+         With(Good24(), [](BmpLayout& s) { s.width = 0x7FFFFFFF, s.height = -0x7FFFFFFF; }),
          Broken::ShortFile},
         {"more pixels than the reader takes", BmpBytes(tooMany), Broken::OutOfResources},
     };
@@ -296,7 +296,7 @@ TEST(Bitmap, BrokenFilesRaiseTheirErrors) {
 
 TEST(Bitmap, RunLengthBeyondTheMemoryLimit) {
     // 64 MB of pixels from a file of a few bytes.
-    BmpSpec s(8192, 8192, 8, 1);
+    BmpLayout s(8192, 8192, 8, 1);
     s.colorsUsed = 1;
     s.palette = {kPalette[0]};
     s.pixels = Bytes({0, 1});

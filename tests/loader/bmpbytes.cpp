@@ -14,55 +14,55 @@ void Put(QByteArray& out, T value) {
 
 }  // namespace
 
-QByteArray BmpBytes(const BmpSpec& spec) {
+QByteArray BmpBytes(const BmpLayout& layout) {
     QByteArray info;
-    Put<quint32>(info, spec.headerSize);
-    if (spec.headerSize == 12) {
-        Put<qint16>(info, qint16(spec.width));
-        Put<qint16>(info, qint16(spec.height));
-        Put<quint16>(info, spec.planes);
-        Put<quint16>(info, spec.bits);
+    Put<quint32>(info, layout.headerSize);
+    if (layout.headerSize == 12) {
+        Put<qint16>(info, qint16(layout.width));
+        Put<qint16>(info, qint16(layout.height));
+        Put<quint16>(info, layout.planes);
+        Put<quint16>(info, layout.bits);
     } else {
-        Put<qint32>(info, spec.width);
-        Put<qint32>(info, spec.height);
-        Put<quint16>(info, spec.planes);
-        Put<quint16>(info, spec.bits);
-        Put<quint32>(info, spec.compression);
-        Put<quint32>(info, quint32(spec.pixels.size()));
+        Put<qint32>(info, layout.width);
+        Put<qint32>(info, layout.height);
+        Put<quint16>(info, layout.planes);
+        Put<quint16>(info, layout.bits);
+        Put<quint32>(info, layout.compression);
+        Put<quint32>(info, quint32(layout.pixels.size()));
         Put<qint32>(info, 2835);
         Put<qint32>(info, 2835);
-        Put<quint32>(info, spec.colorsUsed);
+        Put<quint32>(info, layout.colorsUsed);
         Put<quint32>(info, 0);
-        if (spec.headerSize >= 108 && spec.masks) {
-            for (quint32 mask : *spec.masks) {
+        if (layout.headerSize >= 108 && layout.masks) {
+            for (quint32 mask : *layout.masks) {
                 Put<quint32>(info, mask);
             }
             info.append("BGRs", 4);  // sRGB
         }
-        if (info.size() < qsizetype(spec.headerSize)) {
-            info.append(QByteArray(spec.headerSize - info.size(), '\0'));
+        if (info.size() < qsizetype(layout.headerSize)) {
+            info.append(QByteArray(layout.headerSize - info.size(), '\0'));
         }
-        if (spec.headerSize < 108 && spec.masks) {
+        if (layout.headerSize < 108 && layout.masks) {
             for (int i = 0; i < 3; ++i) {
-                Put<quint32>(info, (*spec.masks)[i]);
+                Put<quint32>(info, (*layout.masks)[i]);
             }
         }
     }
     QByteArray table;
-    for (QRgb c : spec.palette) {
+    for (QRgb c : layout.palette) {
         table.append(char(qBlue(c)));
         table.append(char(qGreen(c)));
         table.append(char(qRed(c)));
-        if (spec.headerSize != 12) {
+        if (layout.headerSize != 12) {
             table.append('\0');
         }
     }
-    const quint32 offset = spec.pixelOffset.value_or(14 + info.size() + table.size());
+    const quint32 offset = layout.pixelOffset.value_or(14 + info.size() + table.size());
     QByteArray file("BM");
-    Put<quint32>(file, quint32(14 + info.size() + table.size() + spec.pixels.size()));
+    Put<quint32>(file, quint32(14 + info.size() + table.size() + layout.pixels.size()));
     Put<quint32>(file, 0);
     Put<quint32>(file, offset);
-    return file + info + table + spec.pixels;
+    return file + info + table + layout.pixels;
 }
 
 QByteArray BottomUp(std::initializer_list<QByteArray> topToBottom) {

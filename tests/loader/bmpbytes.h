@@ -9,8 +9,8 @@
 #include <initializer_list>
 #include <optional>
 
-struct BmpSpec {
-    BmpSpec(qint32 width, qint32 height, quint16 bits, quint32 compression = 0)
+struct BmpLayout {
+    BmpLayout(qint32 width, qint32 height, quint16 bits, quint32 compression = 0)
         : width(width), height(height), bits(bits), compression(compression) {}
 
     quint32 headerSize = 40;  // 12 (OS/2 1.x), 40, 64, 108 or 124, or anything else
@@ -28,7 +28,7 @@ struct BmpSpec {
     std::optional<quint32> pixelOffset;  // default: right after the palette
 };
 
-QByteArray BmpBytes(const BmpSpec& spec);
+QByteArray BmpBytes(const BmpLayout& layout);
 
 // Stored rows from rows given top to bottom: bottom-up, each padded to four bytes.
 QByteArray BottomUp(std::initializer_list<QByteArray> topToBottom);

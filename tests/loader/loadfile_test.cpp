@@ -26,7 +26,7 @@ protected:
     }
 
     static QByteArray OnePixel() {
-        BmpSpec s(1, 1, 24);
+        BmpLayout s(1, 1, 24);
         s.pixels = QByteArray("\x01\x02\x03\x00", 4);
         return BmpBytes(s);
     }
@@ -171,7 +171,7 @@ TEST_F(LoadFile, FailedLoadLeavesThePreviousPicture) {
 // Qt's reader takes unless told otherwise. The file is sparse, so it costs no disk.
 TEST_F(LoadFile, LargePictureLoads) {
     constexpr int kSide = 10000;
-    BmpSpec s(kSide, kSide, 24);
+    BmpLayout s(kSide, kSide, 24);
     const QString path = write("large.bmp", BmpBytes(s));
     ASSERT_TRUE(QFile::resize(path, 14 + 40 + qint64(kSide) * 3 * kSide));
     const Picture p = LoadPictureFile(path);
@@ -182,7 +182,7 @@ TEST_F(LoadFile, LargePictureLoads) {
 
 // Rows too wide for the reader's arithmetic: refused before anything is allocated.
 TEST_F(LoadFile, RowTooWideForTheReader) {
-    BmpSpec s(70'000'000, 1, 32);
+    BmpLayout s(70'000'000, 1, 32);
     const QString path = write("wide.bmp", BmpBytes(s));
     ASSERT_TRUE(QFile::resize(path, 14 + 40 + qint64(s.width) * 4));
     EXPECT_EQ(ErrorOf<EOutOfResources>(path), "Out of system resources");
