@@ -22,17 +22,6 @@ QString Counted(int count, const char* singular, const char* plural) {
     return QStringLiteral("%1 %2").arg(count).arg(QLatin1String(count == 1 ? singular : plural));
 }
 
-Picture& RenditionOf(Renditions& renditions, TGrayMode mode) {
-    switch (mode) {
-        case gmBW:
-            return renditions.bw;
-        case gmG4:
-            return renditions.g4;
-        default:
-            return renditions.g8;
-    }
-}
-
 // An icon or metafile has no picture BIN file; --info fails on it as a conversion would.
 void RequireConvertible(const Picture& loaded) {
     if (loaded.width() > 0 && loaded.height() > 0) {
@@ -178,11 +167,11 @@ void Batch::convert(const QString& input) {
     loaded = Picture();
     for (TGrayMode mode : kRenditionModes) {
         if (std::find(options_.modes.begin(), options_.modes.end(), mode) == options_.modes.end()) {
-            RenditionOf(renditions, mode) = Picture();
+            renditions.of(mode) = Picture();
         }
     }
     for (const PlannedOutput& out : outputs) {
-        Picture& rendition = RenditionOf(renditions, out.mode);
+        Picture& rendition = renditions.of(out.mode);
         writeRendition(input, out, rendition, w, h);
         if (!out.preview.isEmpty() && !rendition.image().isNull()) {  // PNG needs pixels
             blame_ = out.preview;

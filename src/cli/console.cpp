@@ -5,6 +5,7 @@
 #include <cstdio>
 
 #include "platform/exceptions.h"
+#include "platform/ioerror.h"
 
 namespace {
 
@@ -49,6 +50,6 @@ bool StandardErrorIsTerminal() {
 void WriteStandardOutput(QByteArrayView data) {
     const std::size_t written = std::fwrite(data.data(), 1, data.size(), stdout);
     if (written != static_cast<std::size_t>(data.size()) || std::fflush(stdout) != 0) {
-        throw EInOutError(101);
+        throw EInOutError(kDiskFullCode);
     }
 }

@@ -143,16 +143,10 @@ void convertRows(const QImage& src, std::array<QImage, 3>& dst) {
             }
             break;
         default: {
-            // Rarer layouts: one row at a time through Qt's own conversion to 32 bits,
-            // keeping premultiplied values as stored, like QImage::pixel() reads them.
-            const bool premultiplied =
-                src.pixelFormat().premultiplied() == QPixelFormat::Premultiplied;
-            const QImage::Format target =
-                premultiplied ? QImage::Format_ARGB32_Premultiplied : QImage::Format_ARGB32;
+            // Rarer layouts: one row at a time through Qt's own conversion to 32 bits.
             for (int y = 0; y < h; ++y) {
                 const RowWriter writer(dst, y);
-                const QImage line(src.constScanLine(y), w, 1, src.bytesPerLine(), src.format());
-                const QImage wide = line.convertToFormat(target);
+                const QImage wide = RowAsArgb32(src, y, w);
                 const auto* row = reinterpret_cast<const QRgb*>(wide.constScanLine(0));
                 for (int x = 0; x < w; ++x) {
                     writer.put(x, sumOf(row[x]));
@@ -174,6 +168,10 @@ const Picture& Renditions::of(TGrayMode mode) const {
         default:
             return g8;
     }
+}
+
+Picture& Renditions::of(TGrayMode mode) {
+    return const_cast<Picture&>(std::as_const(*this).of(mode));
 }
 
 QImage NewRenditionImage(TGrayMode mode, int width, int height) {

@@ -12,6 +12,7 @@ struct Renditions {
 
     // gmBW, gmG4 or gmG8.
     const Picture& of(TGrayMode mode) const;
+    Picture& of(TGrayMode mode);
 };
 
 // Derives the renditions: every pixel gets its quantizer's level colour for the brightness

@@ -131,7 +131,7 @@ public:
             whole = readWidth_ / 8;
             PackLevelIndexes(row, whole, levels_, table_.data(), planes);
         }
-        readInks(row, 8 * whole);
+        readInks(y, row, 8 * whole);
         PackInks(ink_.data(), whole, bytesPerRow_, planes);
     }
 
@@ -153,8 +153,9 @@ private:
         }
     }
 
-    // The ink values of the pixels from `from` up to the width; those after it stay 0.
-    void readInks(const std::uint8_t* row, int from) {
+    // The ink values of the pixels of row y (at `row`) from `from` up to the width; those after
+    // it stay 0.
+    void readInks(int y, const std::uint8_t* row, int from) {
         if (from >= readWidth_) {
             return;
         }
@@ -187,14 +188,9 @@ private:
                 readFloats(reinterpret_cast<const QRgbaFloat32*>(row), from);
                 break;
             case Layout::Other: {
-                // Premultiplied values stay as stored, as QImage::pixel() reads them. Qt's
-                // conversion gives the very colours of QImage::pixel() for these layouts,
+                // Qt's conversion gives the very colours of QImage::pixel() for these layouts,
                 // though not for floating point.
-                const bool premultiplied =
-                    image_.pixelFormat().premultiplied() == QPixelFormat::Premultiplied;
-                const QImage line(row, readWidth_, 1, image_.bytesPerLine(), image_.format());
-                const QImage wide = line.convertToFormat(
-                    premultiplied ? QImage::Format_ARGB32_Premultiplied : QImage::Format_ARGB32);
+                const QImage wide = RowAsArgb32(image_, y, readWidth_);
                 readColors(reinterpret_cast<const QRgb*>(wide.constScanLine(0)), from);
                 break;
             }

@@ -41,3 +41,10 @@ TColor Picture::pixel(int x, int y) const {
     }
     return ToTColor(img.pixel(x, y));
 }
+
+QImage RowAsArgb32(const QImage& image, int y, int width) {
+    const bool premultiplied = image.pixelFormat().premultiplied() == QPixelFormat::Premultiplied;
+    const QImage line(image.constScanLine(y), width, 1, image.bytesPerLine(), image.format());
+    return line.convertToFormat(premultiplied ? QImage::Format_ARGB32_Premultiplied
+                                              : QImage::Format_ARGB32);
+}

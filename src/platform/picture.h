@@ -19,6 +19,11 @@ inline QRgb ToQRgb(TColor color) {
     return qRgb(color & 0xFF, (color >> 8) & 0xFF, (color >> 16) & 0xFF);
 }
 
+// Row y of an image, its first `width` pixels, as 32-bit colours with the values that
+// QImage::pixel() reads: premultiplied layouts stay premultiplied. For layouts that have no
+// faster path of their own.
+QImage RowAsArgb32(const QImage& image, int y, int width);
+
 class Picture {
 public:
     enum class Kind { None, Bitmap, Icon, Metafile };
