@@ -8,19 +8,12 @@
 
 #include "benchsize.h"
 #include "conversion/conversion.h"
+#include "photo.h"
 
 namespace {
 
 QImage Photo(QImage::Format format) {
-    const QSize size = BenchSize(4000, 3000);
-    QImage img(size, QImage::Format_RGB32);
-    for (int y = 0; y < img.height(); ++y) {
-        auto* row = reinterpret_cast<QRgb*>(img.scanLine(y));
-        for (int x = 0; x < img.width(); ++x) {
-            row[x] = qRgb((x * 7 + y) & 0xFF, (x + y * 3) & 0xFF, (x * y) & 0xFF);
-        }
-    }
-    return img.convertToFormat(format);
+    return PhotoLike(BenchSize(4000, 3000)).convertToFormat(format);
 }
 
 void BM_Convert(benchmark::State& state, QImage::Format format) {

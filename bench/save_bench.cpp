@@ -12,22 +12,14 @@
 #include "benchsize.h"
 #include "conversion/conversion.h"
 #include "output/picturebin.h"
+#include "photo.h"
 
 namespace {
 
 // The gmG8 rendition of a photo-like picture, made once.
 const Picture& G8Rendition() {
-    static const Picture rendition = [] {
-        const QSize size = BenchSize(6000, 4000);
-        QImage img(size, QImage::Format_RGB32);
-        for (int y = 0; y < img.height(); ++y) {
-            auto* row = reinterpret_cast<QRgb*>(img.scanLine(y));
-            for (int x = 0; x < img.width(); ++x) {
-                row[x] = qRgb((x * 7 + y) & 0xFF, (x + y * 3) & 0xFF, (x * y) & 0xFF);
-            }
-        }
-        return ConvertToRenditions(Picture::bitmap(img)).g8;
-    }();
+    static const Picture rendition =
+        ConvertToRenditions(Picture::bitmap(PhotoLike(BenchSize(6000, 4000)))).g8;
     return rendition;
 }
 
