@@ -69,12 +69,19 @@ private:
     void writeRendition(const QString& input, const PlannedOutput& out, const Picture& rendition,
                         int width, int height);
     void wrote(const QString& path);
+    void countIfEmpty(int width, int height);
+    QString identifierFor(const QString& input, const PlannedOutput& out) const;
 
     const CliOptions& options_;
     Console& console_;
     QSet<QString> written_;  // this run's outputs, so no input silently replaces another's
     int filesWritten_ = 0;
-    QString blame_;  // the file a failure is reported against
+    int empty_ = 0;               // pictures without pixels
+    QString input_;               // the input being converted
+    QSet<QString> folders_;       // the folders written into
+    QString folder_;              // the last of them, as the user wrote it
+    bool awayFromInput_ = false;  // some output went elsewhere than beside its input
+    QString blame_;               // the file a failure is reported against
 };
 
 int Batch::run() {
@@ -88,6 +95,7 @@ int Batch::run() {
         const QString& input = options_.inputs[i];
         console_.progress(i + 1, total, QFileInfo(input).fileName());
         blame_ = input;
+        input_ = input;
         try {
             if (options_.info) {
                 describe(input);
@@ -103,7 +111,9 @@ int Batch::run() {
         }
     }
     if (!options_.quiet) {
-        console_.note(SummaryLine(options_.info, total - failed, failed, filesWritten_));
+        const bool oneFolderElsewhere = folders_.size() == 1 && awayFromInput_;
+        console_.note(SummaryLine(options_.info, total - failed, failed, filesWritten_, empty_,
+                                  oneFolderElsewhere ? folder_ : QString()));
     }
     return failed == 0 ? 0 : 1;
 }
@@ -113,6 +123,7 @@ void Batch::describe(const QString& input) {
     RequireConvertible(loaded);
     const int w = loaded.width();
     const int h = loaded.height();
+    countIfEmpty(w, h);
     QString text = QStringLiteral("%1: width %2, height %3\n").arg(input).arg(w).arg(h);
     for (TGrayMode mode : options_.modes) {
         text += QStringLiteral("  %1: planes %2, bytes per row %3, file size %4\n")
@@ -144,7 +155,34 @@ void Batch::wrote(const QString& path) {
     ++filesWritten_;
     if (path != QLatin1String("-")) {
         written_.insert(FileKey(path));
+        folder_ = QFileInfo(path).path();
+        folders_.insert(FileKey(folder_));
+        awayFromInput_ = awayFromInput_ || FileKey(folder_) != FileKey(QFileInfo(input_).path());
     }
+    if (options_.verbose) {
+        console_.note(
+            QStringLiteral("Wrote %1")
+                .arg(path == QLatin1String("-") ? QStringLiteral("standard output") : path));
+    }
+}
+
+void Batch::countIfEmpty(int width, int height) {
+    if (width <= 0 || height <= 0) {
+        ++empty_;
+    }
+}
+
+// --name for the only input, with the mode appended when it has several outputs; otherwise
+// the output's file name made an identifier.
+QString Batch::identifierFor(const QString& input, const PlannedOutput& out) const {
+    if (!options_.name.isEmpty() && options_.inputs.size() == 1) {
+        return options_.modes.size() == 1 ? options_.name
+                                          : options_.name + QLatin1Char('_') + ModeName(out.mode);
+    }
+    const QString named = out.path == QLatin1String("-")
+                              ? OutputFileName(input, out.mode, options_.format)
+                              : out.path;
+    return CIdentifier(NameWithoutExtension(named));
 }
 
 void Batch::convert(const QString& input) {
@@ -161,6 +199,7 @@ void Batch::convert(const QString& input) {
     Picture loaded = LoadPictureFile(input);
     const int w = loaded.width();
     const int h = loaded.height();
+    countIfEmpty(w, h);
     Renditions renditions = ConvertToRenditions(loaded);
     // The loaded picture is the largest thing held: drop it, and each rendition once it is
     // written or when it is not asked for, so that large pictures convert in little memory.
@@ -191,13 +230,13 @@ void Batch::writeRendition(const QString& input, const PlannedOutput& out, const
     } else {
         QByteArray bytes = PackPictureBin(rendition, out.mode, width, height);
         if (options_.format != OutputFormat::Bin) {
-            const QString named =
-                toStandardOutput ? OutputFileName(input, out.mode, options_.format) : out.path;
-            const QString identifier = CIdentifier(NameWithoutExtension(named));
+            const QString identifier = identifierFor(input, out);
             const PictureFigures figures{width, height, LevelTableOf(out.mode)->planes,
                                          PictureBinBytesPerRow(width)};
-            bytes = options_.format == OutputFormat::C ? FormatCHeader(identifier, figures, bytes)
-                                                       : FormatAsm(identifier, figures, bytes);
+            bytes = options_.format == OutputFormat::C
+                        ? FormatCHeader(identifier, figures, bytes, options_.rows)
+                        : FormatAsm(identifier, figures, bytes,
+                                    SourceLayout{options_.asmStyle, options_.rows});
         }
         if (toStandardOutput) {
             WriteStandardOutput(bytes);
@@ -210,7 +249,8 @@ void Batch::writeRendition(const QString& input, const PlannedOutput& out, const
 
 }  // namespace
 
-QString SummaryLine(bool info, int succeeded, int failed, int filesWritten) {
+QString SummaryLine(bool info, int succeeded, int failed, int filesWritten, int empty,
+                    const QString& folder) {
     const int total = succeeded + failed;
     const QString pictures =
         failed == 0
@@ -219,6 +259,12 @@ QString SummaryLine(bool info, int succeeded, int failed, int filesWritten) {
     QString line = info ? QStringLiteral("Read %1").arg(pictures)
                         : QStringLiteral("Converted %1 into %2")
                               .arg(pictures, Counted(filesWritten, "file", "files"));
+    if (!info && !folder.isEmpty()) {
+        line += QStringLiteral(" in %1").arg(folder);
+    }
+    if (empty > 0) {
+        line += QStringLiteral("; %1").arg(Counted(empty, "empty picture", "empty pictures"));
+    }
     if (failed > 0) {
         line += QStringLiteral("; %1 failed").arg(failed);
     }

@@ -12,5 +12,8 @@
 int RunBatch(const CliOptions& options, Console& console);
 
 // The last line of a run: "Converted 3 pictures into 9 files.",
-// "Converted 2 of 3 pictures into 6 files; 1 failed.", "Read 2 of 3 pictures; 1 failed."
-QString SummaryLine(bool info, int succeeded, int failed, int filesWritten);
+// "Converted 2 of 3 pictures into 6 files; 1 failed.", "Read 2 of 3 pictures; 1 failed.",
+// naming the outputs' `folder` when there is one ("into 9 files in gfx.") and counting the
+// pictures without pixels ("; 1 empty picture").
+QString SummaryLine(bool info, int succeeded, int failed, int filesWritten, int empty = 0,
+                    const QString& folder = QString());

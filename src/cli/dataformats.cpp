@@ -1,66 +1,166 @@
 #include "cli/dataformats.h"
 
+#include <array>
+
 namespace {
 
 constexpr int kCBytesPerLine = 12;
 constexpr int kAsmBytesPerLine = 16;
 
-// The bytes as "<prefix>XX" items joined by ", ", `perLine` to a line; each line opened by
-// `lineStart` and closed by `lineEnd`.
-void AppendByteLines(QByteArray& out, QByteArrayView bytes, int perLine, const char* lineStart,
-                     const char* prefix, const char* lineEnd) {
+// How one language writes a line of bytes: "<start><prefix>XX<separator>...<end>".
+struct ByteLine {
+    const char* start;
+    const char* hexPrefix;
+    const char* binaryPrefix;  // nullptr: the language has no binary literal
+    const char* separator;
+    const char* end;
+};
+
+// How one assembler style writes everything but the bytes.
+struct AsmDialect {
+    const char* commentStart;
+    const char* commentEnd;
+    const char* constantStart;  // then the name, then constantMiddle, then the value
+    const char* constantMiddle;
+    ByteLine bytes;
+};
+
+const AsmDialect& DialectOf(AsmStyle style) {
+    // Motorola syntax ends the operands at the first blank, so its items take no space.
+    static const AsmDialect kTasm{"; ", "", "", " .equ ", {"\t.db ", "$", "%", ", ", "\n"}};
+    static const AsmDialect kZ80{"; ", "", "", ": equ ", {"\tdb ", "$", "%", ", ", "\n"}};
+    static const AsmDialect kGas{
+        "/* ", " */", "\t.equ ", ", ", {"\t.byte ", "0x", "0b", ", ", "\n"}};
+    static const AsmDialect kMotorola{"; ", "", "", " equ ", {"\tdc.b ", "$", "%", ",", "\n"}};
+    switch (style) {
+        case AsmStyle::Z80:
+            return kZ80;
+        case AsmStyle::Gas:
+            return kGas;
+        case AsmStyle::Motorola:
+            return kMotorola;
+        default:
+            return kTasm;
+    }
+}
+
+// The bytes `perLine` to a line, in binary when `binary` and the language has it.
+void AppendByteLines(QByteArray& out, QByteArrayView bytes, int perLine, const ByteLine& line,
+                     bool binary) {
     static constexpr char kHex[] = "0123456789ABCDEF";
+    const bool inBinary = binary && line.binaryPrefix != nullptr;
     for (qsizetype i = 0; i < bytes.size(); ++i) {
-        out += i % perLine == 0 ? lineStart : ", ";
+        out += i % perLine == 0 ? line.start : line.separator;
         const auto b = static_cast<unsigned char>(bytes[i]);
-        out += prefix;
-        out += kHex[b >> 4];
-        out += kHex[b & 0xF];
+        if (inBinary) {
+            out += line.binaryPrefix;
+            for (int bit = 7; bit >= 0; --bit) {
+                out += (b >> bit) & 1 ? '1' : '0';
+            }
+        } else {
+            out += line.hexPrefix;
+            out += kHex[b >> 4];
+            out += kHex[b & 0xF];
+        }
         if (i % perLine == perLine - 1 || i == bytes.size() - 1) {
-            out += lineEnd;
+            out += line.end;
         }
     }
 }
 
-QByteArray FiguresText(const PictureFigures& f) {
-    return QStringLiteral("width %1, height %2, planes %3, bytes per row %4")
-        .arg(f.width)
-        .arg(f.height)
-        .arg(f.planes)
-        .arg(f.bytesPerRow)
-        .toLatin1();
+// The layout in two lines, for a comment at the top of a source file.
+QByteArray LayoutLines(const QByteArray& name, const PictureFigures& f) {
+    const QString first = QStringLiteral(
+                              "%1: picture BIN, width %2, height %3, planes %4 (plane 0 first), "
+                              "bytes per row %5, plane size %6.")
+                              .arg(QString::fromLatin1(name))
+                              .arg(f.width)
+                              .arg(f.height)
+                              .arg(f.planes)
+                              .arg(f.bytesPerRow)
+                              .arg(f.planeSize());
+    const QString second = QStringLiteral(
+                               "Plane k is bit k of each pixel's ink (0 white .. %1 black); rows "
+                               "top down; leftmost pixel in bit 7; fill bits 0.")
+                               .arg((1 << f.planes) - 1);
+    return first.toLatin1() + '\n' + second.toLatin1();
+}
+
+struct Constant {
+    const char* suffix;
+    int value;
+};
+
+std::array<Constant, 5> ConstantsOf(const PictureFigures& f) {
+    return {{{"_WIDTH", f.width},
+             {"_HEIGHT", f.height},
+             {"_PLANES", f.planes},
+             {"_BYTES_PER_ROW", f.bytesPerRow},
+             {"_PLANE_SIZE", f.planeSize()}}};
+}
+
+// The bytes of plane k; the last plane takes whatever is left, so that no byte is lost
+// should `bytes` and the figures disagree.
+QByteArrayView PlaneBytes(QByteArrayView bytes, const PictureFigures& f, int k) {
+    const qsizetype start = qMin(bytes.size(), qsizetype(k) * f.planeSize());
+    const qsizetype size = k == f.planes - 1 ? bytes.size() - start : f.planeSize();
+    return bytes.sliced(start, qMin(size, bytes.size() - start));
+}
+
+int BytesPerLine(const PictureFigures& f, bool rows, int otherwise) {
+    return rows ? qMax(1, f.bytesPerRow) : otherwise;
 }
 
 }  // namespace
 
 QByteArray FormatCHeader(const QString& identifier, const PictureFigures& figures,
-                         QByteArrayView bytes) {
+                         QByteArrayView bytes, bool rows) {
     const QByteArray name = identifier.toLatin1();
     const QByteArray upper = name.toUpper();
     QByteArray out;
-    out.reserve(bytes.size() * 6 + 512);
-    out += "/* " + name + ": picture BIN, " + FiguresText(figures) + ". */\n";
+    out.reserve(bytes.size() * 6 + 1024);
+    out += "/* " + LayoutLines(name, figures).replace("\n", "\n   ") + " */\n";
     out += "#ifndef " + upper + "_H\n";
     out += "#define " + upper + "_H\n\n";
-    out += "#define " + upper + "_WIDTH " + QByteArray::number(figures.width) + '\n';
-    out += "#define " + upper + "_HEIGHT " + QByteArray::number(figures.height) + '\n';
-    out += "#define " + upper + "_PLANES " + QByteArray::number(figures.planes) + '\n';
-    out += "#define " + upper + "_BYTES_PER_ROW " + QByteArray::number(figures.bytesPerRow) + '\n';
+    for (const Constant& c : ConstantsOf(figures)) {
+        out += "#define " + upper + c.suffix + ' ' + QByteArray::number(c.value) + '\n';
+    }
     if (!bytes.isEmpty()) {
+        out += "\n/* Plane k, for k from 0 to " + upper + "_PLANES - 1. */\n";
+        out += "#define " + upper + "_PLANE(k) (" + name + " + (k) * " + upper + "_PLANE_SIZE)\n";
         out += "\nstatic const unsigned char " + name + '[' + QByteArray::number(bytes.size()) +
                "] = {\n";
-        AppendByteLines(out, bytes, kCBytesPerLine, "    ", "0x", ",\n");
+        const ByteLine line{"    ", "0x", nullptr, ", ", ",\n"};
+        const int perLine = BytesPerLine(figures, rows, kCBytesPerLine);
+        for (int k = 0; k < figures.planes; ++k) {
+            out += "    /* plane " + QByteArray::number(k) + " */\n";
+            AppendByteLines(out, PlaneBytes(bytes, figures, k), perLine, line, rows);
+        }
         out += "};\n";
     }
     out += "\n#endif /* " + upper + "_H */\n";
     return out;
 }
 
-QByteArray FormatAsm(const QString& identifier, const PictureFigures& figures,
-                     QByteArrayView bytes) {
+QByteArray FormatAsm(const QString& identifier, const PictureFigures& figures, QByteArrayView bytes,
+                     SourceLayout layout) {
+    const AsmDialect& dialect = DialectOf(layout.style);
+    const QByteArray name = identifier.toLatin1();
+    const QByteArray upper = name.toUpper();
+    const QByteArray commentEnd = QByteArray(dialect.commentEnd) + '\n';
     QByteArray out;
-    out.reserve(bytes.size() * 5 + 128);
-    out += "; " + identifier.toLatin1() + ": picture BIN, " + FiguresText(figures) + '\n';
-    AppendByteLines(out, bytes, kAsmBytesPerLine, "\t.db ", "$", "\n");
+    out.reserve(bytes.size() * (layout.rows ? 12 : 6) + 1024);
+    out += dialect.commentStart +
+           LayoutLines(name, figures).replace("\n", commentEnd + dialect.commentStart) + commentEnd;
+    for (const Constant& c : ConstantsOf(figures)) {
+        out += dialect.constantStart + upper + c.suffix + dialect.constantMiddle +
+               QByteArray::number(c.value) + '\n';
+    }
+    out += name + ":\n";
+    const int perLine = BytesPerLine(figures, layout.rows, kAsmBytesPerLine);
+    for (int k = 0; k < figures.planes; ++k) {
+        out += name + "_plane" + QByteArray::number(k) + ":\n";
+        AppendByteLines(out, PlaneBytes(bytes, figures, k), perLine, dialect.bytes, layout.rows);
+    }
     return out;
 }

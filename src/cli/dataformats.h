@@ -1,5 +1,5 @@
-// The picture BIN bytes as source text: a C header or assembler .db lines, carrying the
-// figures a program needs beside the bytes, since the BIN file stores none of them.
+// The picture BIN bytes as source text: a C header or assembler source, carrying the
+// figures and labels a program needs beside the bytes, since the BIN file stores none of them.
 #pragma once
 
 #include <QByteArray>
@@ -11,15 +11,34 @@ struct PictureFigures {
     int height = 0;
     int planes = 0;
     int bytesPerRow = 0;
+
+    int planeSize() const { return height * bytesPerRow; }
 };
 
-// A header guarded by UPPER(identifier)_H, with UPPER(identifier)_WIDTH, _HEIGHT, _PLANES and
-// _BYTES_PER_ROW, and `static const unsigned char identifier[]` holding exactly `bytes`.
-// An empty picture has no bytes and so no array: C has no arrays of length 0.
-QByteArray FormatCHeader(const QString& identifier, const PictureFigures& figures,
-                         QByteArrayView bytes);
+// The assembler families that the asm output is written for.
+enum class AsmStyle {
+    Tasm,      // ".db $XX", "NAME .equ 16": the TI community's TASM and its kin
+    Z80,       // "db $XX", "NAME: equ 16": pasmo, z80asm
+    Gas,       // ".byte 0xXX", ".equ NAME, 16": GNU as for z80 and 68k alike
+    Motorola,  // "dc.b $XX", "NAME equ 16": 68k assemblers
+};
 
-// A comment line with the identifier and the figures, then `bytes` as ".db $XX, ..." lines,
-// 16 bytes to a line.
-QByteArray FormatAsm(const QString& identifier, const PictureFigures& figures,
-                     QByteArrayView bytes);
+// How the bytes are laid out in lines: `rows` puts one pixel row on each line, in binary
+// where the language has a binary literal; otherwise 12 (C) or 16 (asm) bytes to a line.
+// Either way each plane starts on a line of its own.
+struct SourceLayout {
+    AsmStyle style = AsmStyle::Tasm;
+    bool rows = false;
+};
+
+// A header guarded by UPPER(identifier)_H, opened by a comment on the layout, with
+// UPPER(identifier)_WIDTH, _HEIGHT, _PLANES, _BYTES_PER_ROW, _PLANE_SIZE and _PLANE(k),
+// the address of plane k, and `static const unsigned char identifier[]` holding exactly
+// `bytes`. An empty picture has no bytes and so no array: C has no arrays of length 0.
+QByteArray FormatCHeader(const QString& identifier, const PictureFigures& figures,
+                         QByteArrayView bytes, bool rows = false);
+
+// A comment on the layout, the same figures as constants in the style's own form, then the
+// label `identifier` and a label `identifier_planeK` before each plane's bytes.
+QByteArray FormatAsm(const QString& identifier, const PictureFigures& figures, QByteArrayView bytes,
+                     SourceLayout layout = SourceLayout());

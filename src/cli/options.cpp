@@ -3,6 +3,9 @@
 #include <QCommandLineParser>
 #include <optional>
 
+#include "cli/outputnames.h"
+#include "cli/reservednames.h"
+
 namespace {
 
 std::optional<std::vector<TGrayMode>> ModesNamed(const QString& name) {
@@ -26,6 +29,22 @@ std::optional<OutputFormat> FormatNamed(const QString& name) {
     }
     if (name == QLatin1String("asm")) {
         return OutputFormat::Asm;
+    }
+    return std::nullopt;
+}
+
+std::optional<AsmStyle> AsmStyleNamed(const QString& name) {
+    if (name == QLatin1String("tasm")) {
+        return AsmStyle::Tasm;
+    }
+    if (name == QLatin1String("z80")) {
+        return AsmStyle::Z80;
+    }
+    if (name == QLatin1String("gas")) {
+        return AsmStyle::Gas;
+    }
+    if (name == QLatin1String("motorola")) {
+        return AsmStyle::Motorola;
     }
     return std::nullopt;
 }
@@ -81,8 +100,27 @@ ParsedCommandLine ParseCommandLine(const QStringList& arguments) {
                        "bytes per row and file size; write nothing."));
     const QCommandLineOption quietOption({QStringLiteral("q"), QStringLiteral("quiet")},
                                          QStringLiteral("No progress and no summary."));
-    parser.addOptions({modeOption, outputOption, directoryOption, formatOption, previewOption,
-                       infoOption, quietOption});
+    const QCommandLineOption asmStyleOption(
+        QStringLiteral("asm-style"),
+        QStringLiteral("With --format asm: tasm (default; .db $XX), z80 (db, for pasmo and "
+                       "z80asm), gas (.byte 0xXX, GNU as for z80 and 68k) or motorola (dc.b "
+                       "$XX, 68k)."),
+        QStringLiteral("STYLE"));
+    const QCommandLineOption rowsOption(
+        QStringLiteral("rows"),
+        QStringLiteral("With --format c or asm: one pixel row per line, in binary in asm "
+                       "(hex in C, which has no binary literal)."));
+    const QCommandLineOption nameOption(
+        {QStringLiteral("n"), QStringLiteral("name")},
+        QStringLiteral("With --format c or asm: the label and array name, an identifier "
+                       "(default: from the output's file name). With several modes the mode "
+                       "is appended (NAME_g4); with several FILEs each keeps its default."),
+        QStringLiteral("NAME"));
+    const QCommandLineOption verboseOption(
+        QStringLiteral("verbose"), QStringLiteral("Name each file written, then the summary."));
+    parser.addOptions({modeOption, outputOption, directoryOption, formatOption, asmStyleOption,
+                       rowsOption, nameOption, previewOption, infoOption, quietOption,
+                       verboseOption});
     const QCommandLineOption helpOption = parser.addHelpOption();
     const QCommandLineOption versionOption = parser.addVersionOption();
     parser.addPositionalArgument(QStringLiteral("FILE"),
@@ -126,11 +164,48 @@ ParsedCommandLine ParseCommandLine(const QStringList& arguments) {
         }
         options.format = *format;
     }
+    if (parser.isSet(asmStyleOption)) {
+        const auto style = AsmStyleNamed(parser.value(asmStyleOption));
+        if (!style) {
+            return UsageError(
+                QStringLiteral("Unknown asm style '%1': use tasm, z80, gas or motorola.")
+                    .arg(parser.value(asmStyleOption)));
+        }
+        if (options.format != OutputFormat::Asm) {
+            return UsageError(QStringLiteral("--asm-style needs --format asm."));
+        }
+        options.asmStyle = *style;
+    }
+    options.rows = parser.isSet(rowsOption);
+    if (options.rows && options.format == OutputFormat::Bin) {
+        return UsageError(QStringLiteral("--rows needs --format c or asm."));
+    }
+    if (parser.isSet(nameOption)) {
+        options.name = parser.value(nameOption);
+        if (options.format == OutputFormat::Bin) {
+            return UsageError(QStringLiteral("--name needs --format c or asm."));
+        }
+        if (!IsIdentifier(options.name)) {
+            return UsageError(
+                QStringLiteral("Invalid name '%1': use an ASCII letter or underscore, then "
+                               "ASCII letters, digits and underscores.")
+                    .arg(options.name));
+        }
+        if (IsReservedName(options.name, options.format, options.asmStyle)) {
+            return UsageError(QStringLiteral("The name '%1' is a keyword, register or "
+                                             "instruction in this output: choose another.")
+                                  .arg(options.name));
+        }
+    }
     options.output = parser.value(outputOption);
     options.directory = parser.value(directoryOption);
     options.preview = parser.isSet(previewOption);
     options.info = parser.isSet(infoOption);
     options.quiet = parser.isSet(quietOption);
+    options.verbose = parser.isSet(verboseOption);
+    if (options.quiet && options.verbose) {
+        return UsageError(QStringLiteral("--quiet and --verbose exclude each other."));
+    }
     options.inputs = parser.positionalArguments();
 
     if (options.inputs.isEmpty()) {

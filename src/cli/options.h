@@ -6,6 +6,7 @@
 #include <QStringList>
 #include <vector>
 
+#include "cli/dataformats.h"
 #include "conversion/graylevels.h"
 
 enum class OutputFormat { Bin, C, Asm };
@@ -18,6 +19,10 @@ struct CliOptions {
     bool preview = false;
     bool info = false;
     bool quiet = false;
+    bool verbose = false;  // name each file written
+    AsmStyle asmStyle = AsmStyle::Tasm;
+    bool rows = false;  // one pixel row per source line
+    QString name;       // the label or array name; empty: from the output's name
     QStringList inputs;
 
     bool toStandardOutput() const { return output == QLatin1String("-"); }

@@ -1,5 +1,7 @@
 #include "cli/outputnames.h"
 
+#include <algorithm>
+
 namespace {
 
 qsizetype FileNameStart(const QString& path) {
@@ -60,4 +62,12 @@ QString CIdentifier(const QString& name) {
         identifier.prepend(QStringLiteral("pic_"));
     }
     return identifier;
+}
+
+bool IsIdentifier(const QString& name) {
+    if (name.isEmpty() || name.front().isDigit()) {
+        return false;
+    }
+    return std::all_of(name.begin(), name.end(),
+                       [](QChar c) { return IsIdentifierCharacter(c.unicode()); });
 }

@@ -26,3 +26,7 @@ QString NameWithoutExtension(const QString& path);
 // `name` reduced to a C identifier: every character other than an ASCII letter, digit or
 // underscore becomes "_", and "pic_" goes in front of a leading digit or an empty name.
 QString CIdentifier(const QString& name);
+
+// True when `name` is an identifier as C and the assemblers take it: an ASCII letter or
+// underscore, then ASCII letters, digits and underscores.
+bool IsIdentifier(const QString& name);

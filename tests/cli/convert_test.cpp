@@ -127,8 +127,10 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         FormatCase{"bin", "example.g4.bin", kExampleG4},
         FormatCase{"c", "example.g4.h",
-                   "/* example_g4: picture BIN, width 10, height 2, planes 2, bytes per row "
-                   "2. */\n"
+                   "/* example_g4: picture BIN, width 10, height 2, planes 2 (plane 0 first), "
+                   "bytes per row 2, plane size 4.\n"
+                   "   Plane k is bit k of each pixel's ink (0 white .. 3 black); rows top "
+                   "down; leftmost pixel in bit 7; fill bits 0. */\n"
                    "#ifndef EXAMPLE_G4_H\n"
                    "#define EXAMPLE_G4_H\n"
                    "\n"
@@ -136,15 +138,34 @@ INSTANTIATE_TEST_SUITE_P(
                    "#define EXAMPLE_G4_HEIGHT 2\n"
                    "#define EXAMPLE_G4_PLANES 2\n"
                    "#define EXAMPLE_G4_BYTES_PER_ROW 2\n"
+                   "#define EXAMPLE_G4_PLANE_SIZE 4\n"
+                   "\n"
+                   "/* Plane k, for k from 0 to EXAMPLE_G4_PLANES - 1. */\n"
+                   "#define EXAMPLE_G4_PLANE(k) (example_g4 + (k) * EXAMPLE_G4_PLANE_SIZE)\n"
                    "\n"
                    "static const unsigned char example_g4[8] = {\n"
-                   "    0xAC, 0x80, 0x00, 0x40, 0xCC, 0x40, 0x00, 0x40,\n"
+                   "    /* plane 0 */\n"
+                   "    0xAC, 0x80, 0x00, 0x40,\n"
+                   "    /* plane 1 */\n"
+                   "    0xCC, 0x40, 0x00, 0x40,\n"
                    "};\n"
                    "\n"
                    "#endif /* EXAMPLE_G4_H */\n"},
         FormatCase{"asm", "example.g4.asm",
-                   "; example_g4: picture BIN, width 10, height 2, planes 2, bytes per row 2\n"
-                   "\t.db $AC, $80, $00, $40, $CC, $40, $00, $40\n"}),
+                   "; example_g4: picture BIN, width 10, height 2, planes 2 (plane 0 first), "
+                   "bytes per row 2, plane size 4.\n"
+                   "; Plane k is bit k of each pixel's ink (0 white .. 3 black); rows top down; "
+                   "leftmost pixel in bit 7; fill bits 0.\n"
+                   "EXAMPLE_G4_WIDTH .equ 10\n"
+                   "EXAMPLE_G4_HEIGHT .equ 2\n"
+                   "EXAMPLE_G4_PLANES .equ 2\n"
+                   "EXAMPLE_G4_BYTES_PER_ROW .equ 2\n"
+                   "EXAMPLE_G4_PLANE_SIZE .equ 4\n"
+                   "example_g4:\n"
+                   "example_g4_plane0:\n"
+                   "\t.db $AC, $80, $00, $40\n"
+                   "example_g4_plane1:\n"
+                   "\t.db $CC, $40, $00, $40\n"}),
     [](const auto& info) { return std::string(info.param.format); });
 
 TEST_F(Cli, WritesToStandardOutputAndNothingElse) {

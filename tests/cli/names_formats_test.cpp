@@ -1,8 +1,9 @@
-// The pure parts of penumbrix-convert: output names, C identifiers and the text formats.
+// The pure parts of penumbrix-convert: output names, identifiers and the text formats.
 #include <gtest/gtest.h>
 
 #include "cli/dataformats.h"
 #include "cli/outputnames.h"
+#include "cli/reservednames.h"
 
 namespace {
 
@@ -42,32 +43,183 @@ INSTANTIATE_TEST_SUITE_P(Names, Identifiers,
                                            IdentifierCase{"näme\xF0\x9F\x98\x80.bw", "n_me__bw"},
                                            IdentifierCase{"", "pic_"}, IdentifierCase{"_x", "_x"}));
 
-TEST(DataFormats, BreakLinesAfterTwelveCBytesAndSixteenAsmBytes) {
-    const QByteArray bytes(17, '\x5A');
-    const PictureFigures figures{68, 1, 2, 9};  // not the bytes' own figures; only copied
+TEST(Identifiers, AreCheckedAsTheCompilerAndAssemblersTakeThem) {
+    for (const char* good : {"ship", "_x", "Ship_2", "a"}) {
+        EXPECT_TRUE(IsIdentifier(QString::fromUtf8(good))) << good;
+    }
+    for (const char* bad : {"", "2ship", "ship-2", "my ship", "näme", "ship.g4", "$ship"}) {
+        EXPECT_FALSE(IsIdentifier(QString::fromUtf8(bad))) << bad;
+    }
+}
+
+TEST(Identifiers, ReservedWordsDependOnTheOutput) {
+    // C and C++ keywords are reserved only in the header, and with their case.
+    EXPECT_TRUE(IsReservedName("int", OutputFormat::C, AsmStyle::Tasm));
+    EXPECT_TRUE(IsReservedName("class", OutputFormat::C, AsmStyle::Tasm));
+    EXPECT_FALSE(IsReservedName("INT", OutputFormat::C, AsmStyle::Tasm));
+    EXPECT_FALSE(IsReservedName("int", OutputFormat::Asm, AsmStyle::Z80));
+    EXPECT_FALSE(IsReservedName("ld", OutputFormat::C, AsmStyle::Z80));
+    // z80 registers and instructions for the z80 styles and gas, in any case.
+    for (AsmStyle style : {AsmStyle::Tasm, AsmStyle::Z80, AsmStyle::Gas}) {
+        for (const char* word : {"ld", "LD", "hl", "a", "nz", "halt", "db", "equ", "defb"}) {
+            EXPECT_TRUE(IsReservedName(word, OutputFormat::Asm, style)) << word;
+        }
+    }
+    EXPECT_FALSE(IsReservedName("ld", OutputFormat::Asm, AsmStyle::Motorola));
+    // 68k registers for motorola and gas.
+    for (AsmStyle style : {AsmStyle::Motorola, AsmStyle::Gas}) {
+        for (const char* word : {"d0", "A7", "sp", "pc", "ccr", "dc"}) {
+            EXPECT_TRUE(IsReservedName(word, OutputFormat::Asm, style)) << word;
+        }
+    }
+    EXPECT_FALSE(IsReservedName("d0", OutputFormat::Asm, AsmStyle::Z80));
+    for (AsmStyle style : {AsmStyle::Tasm, AsmStyle::Z80, AsmStyle::Gas, AsmStyle::Motorola}) {
+        EXPECT_FALSE(IsReservedName("ship", OutputFormat::Asm, style));
+        EXPECT_FALSE(IsReservedName("ld_2", OutputFormat::Asm, style));
+    }
+}
+
+// Two planes of 17 bytes: a plane starts on a line of its own.
+TEST(DataFormats, BreakLinesAfterTwelveCBytesAndSixteenAsmBytesWithinEachPlane) {
+    const QByteArray bytes = QByteArray(17, '\x5A') + QByteArray(17, '\xA5');
+    const PictureFigures figures{136, 1, 2, 17};
 
     const QByteArray c = FormatCHeader("p", figures, bytes);
-    EXPECT_NE(c.indexOf("static const unsigned char p[17] = {\n"
+    EXPECT_NE(c.indexOf("static const unsigned char p[34] = {\n"
+                        "    /* plane 0 */\n"
                         "    0x5A, 0x5A, 0x5A, 0x5A, 0x5A, 0x5A, 0x5A, 0x5A, 0x5A, 0x5A, 0x5A, "
                         "0x5A,\n"
                         "    0x5A, 0x5A, 0x5A, 0x5A, 0x5A,\n"
+                        "    /* plane 1 */\n"
+                        "    0xA5, 0xA5, 0xA5, 0xA5, 0xA5, 0xA5, 0xA5, 0xA5, 0xA5, 0xA5, 0xA5, "
+                        "0xA5,\n"
+                        "    0xA5, 0xA5, 0xA5, 0xA5, 0xA5,\n"
                         "};\n"),
               -1)
         << c.toStdString();
 
-    EXPECT_EQ(FormatAsm("p", figures, bytes),
-              "; p: picture BIN, width 68, height 1, planes 2, bytes per row 9\n"
-              "\t.db $5A, $5A, $5A, $5A, $5A, $5A, $5A, $5A, $5A, $5A, $5A, $5A, $5A, $5A, $5A, "
-              "$5A\n"
-              "\t.db $5A\n");
+    const QByteArray a = FormatAsm("p", figures, bytes);
+    EXPECT_NE(a.indexOf("p:\n"
+                        "p_plane0:\n"
+                        "\t.db $5A, $5A, $5A, $5A, $5A, $5A, $5A, $5A, $5A, $5A, $5A, $5A, $5A, "
+                        "$5A, $5A, $5A\n"
+                        "\t.db $5A\n"
+                        "p_plane1:\n"
+                        "\t.db $A5, $A5, $A5, $A5, $A5, $A5, $A5, $A5, $A5, $A5, $A5, $A5, $A5, "
+                        "$A5, $A5, $A5\n"
+                        "\t.db $A5\n"),
+              -1)
+        << a.toStdString();
 }
 
-TEST(DataFormats, EmptyPictureHasFiguresButNoArray) {
-    const QByteArray c = FormatCHeader("e", PictureFigures{0, 5, 1, 0}, QByteArrayView());
-    EXPECT_NE(c.indexOf("#define E_HEIGHT 5\n"), -1);
+// A 12-pixel-wide sprite, one plane: the full first row, then its two end pixels.
+const QByteArray kSprite = QByteArray::fromHex("FFF08010");
+const PictureFigures kSpriteFigures{12, 2, 1, 2};
+
+struct StyleCase {
+    const char* name;
+    AsmStyle style;
+    const char* text;
+};
+
+void PrintTo(const StyleCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class AsmStyles : public ::testing::TestWithParam<StyleCase> {};
+
+TEST_P(AsmStyles, WriteOneRowALineInBinaryWithTheFillBits) {
+    EXPECT_EQ(FormatAsm("s", kSpriteFigures, kSprite, SourceLayout{GetParam().style, true}),
+              GetParam().text);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Rows, AsmStyles,
+    ::testing::Values(
+        StyleCase{"tasm", AsmStyle::Tasm,
+                  "; s: picture BIN, width 12, height 2, planes 1 (plane 0 first), bytes per "
+                  "row 2, plane size 4.\n"
+                  "; Plane k is bit k of each pixel's ink (0 white .. 1 black); rows top down; "
+                  "leftmost pixel in bit 7; fill bits 0.\n"
+                  "S_WIDTH .equ 12\n"
+                  "S_HEIGHT .equ 2\n"
+                  "S_PLANES .equ 1\n"
+                  "S_BYTES_PER_ROW .equ 2\n"
+                  "S_PLANE_SIZE .equ 4\n"
+                  "s:\n"
+                  "s_plane0:\n"
+                  "\t.db %11111111, %11110000\n"
+                  "\t.db %10000000, %00010000\n"},
+        StyleCase{"z80", AsmStyle::Z80,
+                  "; s: picture BIN, width 12, height 2, planes 1 (plane 0 first), bytes per "
+                  "row 2, plane size 4.\n"
+                  "; Plane k is bit k of each pixel's ink (0 white .. 1 black); rows top down; "
+                  "leftmost pixel in bit 7; fill bits 0.\n"
+                  "S_WIDTH: equ 12\n"
+                  "S_HEIGHT: equ 2\n"
+                  "S_PLANES: equ 1\n"
+                  "S_BYTES_PER_ROW: equ 2\n"
+                  "S_PLANE_SIZE: equ 4\n"
+                  "s:\n"
+                  "s_plane0:\n"
+                  "\tdb %11111111, %11110000\n"
+                  "\tdb %10000000, %00010000\n"},
+        StyleCase{"gas", AsmStyle::Gas,
+                  "/* s: picture BIN, width 12, height 2, planes 1 (plane 0 first), bytes per "
+                  "row 2, plane size 4. */\n"
+                  "/* Plane k is bit k of each pixel's ink (0 white .. 1 black); rows top down; "
+                  "leftmost pixel in bit 7; fill bits 0. */\n"
+                  "\t.equ S_WIDTH, 12\n"
+                  "\t.equ S_HEIGHT, 2\n"
+                  "\t.equ S_PLANES, 1\n"
+                  "\t.equ S_BYTES_PER_ROW, 2\n"
+                  "\t.equ S_PLANE_SIZE, 4\n"
+                  "s:\n"
+                  "s_plane0:\n"
+                  "\t.byte 0b11111111, 0b11110000\n"
+                  "\t.byte 0b10000000, 0b00010000\n"},
+        StyleCase{"motorola", AsmStyle::Motorola,
+                  "; s: picture BIN, width 12, height 2, planes 1 (plane 0 first), bytes per "
+                  "row 2, plane size 4.\n"
+                  "; Plane k is bit k of each pixel's ink (0 white .. 1 black); rows top down; "
+                  "leftmost pixel in bit 7; fill bits 0.\n"
+                  "S_WIDTH equ 12\n"
+                  "S_HEIGHT equ 2\n"
+                  "S_PLANES equ 1\n"
+                  "S_BYTES_PER_ROW equ 2\n"
+                  "S_PLANE_SIZE equ 4\n"
+                  "s:\n"
+                  "s_plane0:\n"
+                  "\tdc.b %11111111,%11110000\n"
+                  "\tdc.b %10000000,%00010000\n"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(DataFormats, CHeaderRowsAreHexOneRowALine) {
+    const QByteArray c = FormatCHeader("s", kSpriteFigures, kSprite, true);
+    EXPECT_NE(c.indexOf("static const unsigned char s[4] = {\n"
+                        "    /* plane 0 */\n"
+                        "    0xFF, 0xF0,\n"
+                        "    0x80, 0x10,\n"
+                        "};\n"),
+              -1)
+        << c.toStdString();
+}
+
+TEST(DataFormats, EmptyPictureHasFiguresAndLabelsButNoBytes) {
+    const PictureFigures figures{0, 0, 2, 0};
+    const QByteArray c = FormatCHeader("e", figures, QByteArrayView());
+    EXPECT_NE(c.indexOf("#define E_PLANES 2\n"), -1);
+    EXPECT_NE(c.indexOf("#define E_PLANE_SIZE 0\n"), -1);
     EXPECT_EQ(c.indexOf("unsigned char"), -1);
-    EXPECT_EQ(FormatAsm("e", PictureFigures{0, 5, 1, 0}, QByteArrayView()),
-              "; e: picture BIN, width 0, height 5, planes 1, bytes per row 0\n");
+    EXPECT_EQ(c.indexOf("E_PLANE("), -1);  // it would name an array that is not there
+
+    const QByteArray a = FormatAsm("e", figures, QByteArrayView(), SourceLayout{AsmStyle::Z80});
+    EXPECT_TRUE(
+        a.endsWith("E_PLANE_SIZE: equ 0\n"
+                   "e:\n"
+                   "e_plane0:\n"
+                   "e_plane1:\n"))
+        << a.toStdString();
 }
 
 }  // namespace

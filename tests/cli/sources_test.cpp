@@ -1,0 +1,319 @@
+// The C and asm outputs of penumbrix-convert fed, as written, to real assemblers and compilers:
+// each must give back exactly the bytes of the picture BIN file, with its constants and
+// labels usable. A missing assembler or compiler fails these tests (scripts/setup installs
+// them).
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+#include <QImage>
+#include <QProcess>
+#include <QTemporaryDir>
+
+namespace {
+
+struct Finished {
+    bool started = false;
+    int exitCode = -1;
+    QByteArray out;
+    QByteArray err;
+};
+
+Finished RunIn(const QString& folder, const QString& program, const QStringList& arguments) {
+    QProcess process;
+    process.setWorkingDirectory(folder);
+    process.start(program, arguments);
+    Finished run;
+    run.started = process.waitForStarted(60000);
+    if (run.started) {
+        EXPECT_TRUE(process.waitForFinished(60000)) << program.toStdString();
+        run.exitCode = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
+        run.out = process.readAllStandardOutput();
+        run.err = process.readAllStandardError();
+    }
+    return run;
+}
+
+// Grays of many brightnesses, so that every plane of g8 has ones and zeros.
+QImage GrayPattern(int width, int height) {
+    QImage image(width, height, QImage::Format_RGB32);
+    for (int y = 0; y < height; ++y) {
+        for (int x = 0; x < width; ++x) {
+            const int v = (x * 23 + y * 71) % 256;
+            image.setPixel(x, y, qRgb(v, v, v));
+        }
+    }
+    return image;
+}
+
+// A picture to convert, with the figures that its constants must carry.
+struct Sample {
+    const char* file;
+    const char* mode;
+    int width, height, planes;
+    int bytesPerRow() const { return (width + 7) / 8; }
+    int planeSize() const { return height * bytesPerRow(); }
+};
+
+// 12 wide: four fill bits in each row's last byte. 40 x 9 in g8: planes of 45 bytes, so
+// lines of 16 bytes end inside a plane. The empty picture has labels but no bytes.
+const Sample kSamples[] = {
+    {"sprite.bmp", "g8", 12, 3, 3},
+    {"wide.bmp", "g8", 40, 9, 3},
+    {"sprite.bmp", "bw", 12, 3, 1},
+    {"empty.bmp", "g4", 0, 0, 2},
+};
+
+class Sources : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(dir_.isValid());
+        ASSERT_TRUE(GrayPattern(12, 3).save(path("sprite.bmp"), "BMP"));
+        ASSERT_TRUE(GrayPattern(40, 9).save(path("wide.bmp"), "BMP"));
+        QFile empty(path("empty.bmp"));  // a zero-byte BMP loads as a 0 x 0 picture
+        ASSERT_TRUE(empty.open(QIODevice::WriteOnly));
+    }
+
+    QString path(const QString& name) const { return dir_.filePath(name); }
+
+    QByteArray read(const QString& name) const {
+        QFile file(path(name));
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<missing>");
+    }
+
+    void write(const QString& name, const QByteArray& bytes) const {
+        QFile file(path(name));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(bytes);
+    }
+
+    // Runs `program` in the temporary folder; a program that cannot start fails the test.
+    Finished run(const QString& program, const QStringList& arguments) const {
+        const Finished r = RunIn(dir_.path(), program, arguments);
+        EXPECT_TRUE(r.started) << program.toStdString()
+                               << " is missing: install it with scripts/setup";
+        return r;
+    }
+
+    // Converts `sample` with `options` into `output`; returns whether that worked.
+    bool convert(const Sample& sample, const QStringList& options, const QString& output) const {
+        QStringList arguments{"-q", "-m", sample.mode};
+        arguments << options << "-o" << output << sample.file;
+        const Finished r = run(QStringLiteral(PENUMBRIX_CONVERT), arguments);
+        EXPECT_EQ(r.exitCode, 0) << r.err.toStdString();
+        return r.exitCode == 0;
+    }
+
+    QByteArray binOf(const Sample& sample) const {
+        return convert(sample, {}, "expected.bin") ? read("expected.bin") : QByteArray();
+    }
+
+private:
+    QTemporaryDir dir_;
+};
+
+// One way of assembling: the style it takes, the line that the test adds to use the
+// constants and labels, and the commands from source.asm to out.bin.
+struct Assembler {
+    const char* name;
+    const char* style;
+    const char* byteDirective;
+    const char* separator;
+    std::vector<QStringList> commands;
+};
+
+void PrintTo(const Assembler& a, std::ostream* os) {
+    *os << a.name;
+}
+
+QStringList Binutils(const char* as, QStringList flags) {
+    flags.prepend(QString::fromLatin1(as));
+    flags << "-o"
+          << "out.o"
+          << "source.asm";
+    return flags;
+}
+
+QStringList Objcopy(const char* objcopy) {
+    return {objcopy, "-O", "binary", "out.o", "out.bin"};
+}
+
+const Assembler kAssemblers[] = {
+    {"tasm_binutils_z80",
+     "tasm",
+     "\t.db ",
+     ", ",
+     {Binutils("z80-unknown-coff-as", {"--fatal-warnings"}), Objcopy("z80-unknown-coff-objcopy")}},
+    {"z80_pasmo", "z80", "\tdb ", ", ", {{"pasmo", "source.asm", "out.bin"}}},
+    {"z80_z80asm", "z80", "\tdb ", ", ", {{"z80asm", "-o", "out.bin", "source.asm"}}},
+    {"gas_binutils_z80",
+     "gas",
+     "\t.byte ",
+     ", ",
+     {Binutils("z80-unknown-coff-as", {"--fatal-warnings"}), Objcopy("z80-unknown-coff-objcopy")}},
+    {"gas_binutils_m68k",
+     "gas",
+     "\t.byte ",
+     ", ",
+     {Binutils("m68k-linux-gnu-as", {"--fatal-warnings"}), Objcopy("m68k-linux-gnu-objcopy")}},
+    {"motorola_binutils_m68k_mri",
+     "motorola",
+     "\tdc.b ",
+     ",",
+     {Binutils("m68k-linux-gnu-as", {"--fatal-warnings", "--mri"}),
+      Objcopy("m68k-linux-gnu-objcopy")}},
+};
+
+class Assemblers : public Sources, public ::testing::WithParamInterface<Assembler> {
+protected:
+    // Assembles source.asm into out.bin, every command without complaint.
+    QByteArray assemble() const {
+        QFile::remove(path("out.bin"));
+        for (const QStringList& command : GetParam().commands) {
+            const Finished r = run(command.front(), command.mid(1));
+            EXPECT_EQ(r.exitCode, 0) << command.join(' ').toStdString() << "\n"
+                                     << r.err.toStdString() << "\n"
+                                     << read("source.asm").toStdString();
+            EXPECT_EQ(r.err, "") << command.join(' ').toStdString();
+        }
+        return read("out.bin");
+    }
+};
+
+TEST_P(Assemblers, GiveExactlyTheBinBytesAndUsableConstantsAndLabels) {
+    const Assembler& a = GetParam();
+    for (const Sample& sample : kSamples) {
+        const QByteArray bin = binOf(sample);
+        for (const bool rows : {false, true}) {
+            SCOPED_TRACE(QStringLiteral("%1 %2%3")
+                             .arg(sample.file, sample.mode, rows ? " --rows" : "")
+                             .toStdString());
+            QStringList options{"-f", "asm", "--asm-style", a.style, "-n", "pic"};
+            if (rows) {
+                options << "--rows";
+            }
+            ASSERT_TRUE(convert(sample, options, "source.asm"));
+            const QByteArray source = read("source.asm");
+
+            EXPECT_EQ(assemble().toHex(' '), bin.toHex(' '));
+
+            // The same source with a line that puts each constant and each plane's offset
+            // from the first label into a byte of its own after the picture.
+            QStringList uses{"PIC_WIDTH", "PIC_HEIGHT", "PIC_PLANES", "PIC_BYTES_PER_ROW",
+                             "PIC_PLANE_SIZE"};
+            QByteArray expected = bin;
+            expected += char(sample.width);
+            expected += char(sample.height);
+            expected += char(sample.planes);
+            expected += char(sample.bytesPerRow());
+            expected += char(sample.planeSize());
+            for (int k = 0; k < sample.planes; ++k) {
+                uses << QStringLiteral("pic_plane%1-pic").arg(k);
+                expected += char(k * sample.planeSize());
+            }
+            write("source.asm",
+                  source + a.byteDirective + uses.join(a.separator).toLatin1() + '\n');
+            EXPECT_EQ(assemble().toHex(' '), expected.toHex(' '));
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Real, Assemblers, ::testing::ValuesIn(kAssemblers),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// A program that reaches every plane through the header's PLANE(k) and prints the
+// figures, then each plane's bytes in hex.
+const char kCProgram[] = R"(#include <stdio.h>
+#include "pic.h"
+
+int main(void) {
+    int k, i;
+    printf("%d %d %d %d %d\n", PIC_WIDTH, PIC_HEIGHT, PIC_PLANES, PIC_BYTES_PER_ROW,
+           PIC_PLANE_SIZE);
+    for (k = 0; k < PIC_PLANES; ++k) {
+        const unsigned char* plane = PIC_PLANE(k);
+        for (i = 0; i < PIC_PLANE_SIZE; ++i) {
+            printf("%02X", plane[i]);
+        }
+        printf("\n");
+    }
+    return sizeof pic == PIC_PLANES * PIC_PLANE_SIZE ? 0 : 3;
+}
+)";
+
+// The empty picture's header has no array: only its figures can be used.
+const char kCProgramWithoutBytes[] = R"(#include <stdio.h>
+#include "pic.h"
+
+int main(void) {
+    printf("%d %d %d %d %d\n", PIC_WIDTH, PIC_HEIGHT, PIC_PLANES, PIC_BYTES_PER_ROW,
+           PIC_PLANE_SIZE);
+    return 0;
+}
+)";
+
+struct Compiler {
+    const char* program;
+    const char* language;
+    const char* standard;
+};
+
+void PrintTo(const Compiler& c, std::ostream* os) {
+    *os << c.standard;
+}
+
+class CHeader : public Sources, public ::testing::WithParamInterface<Compiler> {};
+
+TEST_P(CHeader, CompilesStrictlyAndReachesEveryPlane) {
+    const Compiler& c = GetParam();
+    for (const Sample& sample : kSamples) {
+        const QByteArray bin = binOf(sample);
+        for (const bool rows : {false, true}) {
+            SCOPED_TRACE(QStringLiteral("%1 %2%3")
+                             .arg(sample.file, sample.mode, rows ? " --rows" : "")
+                             .toStdString());
+            QStringList options{"-f", "c", "-n", "pic"};
+            if (rows) {
+                options << "--rows";
+            }
+            ASSERT_TRUE(convert(sample, options, "pic.h"));
+            write("main.c", bin.isEmpty() ? kCProgramWithoutBytes : kCProgram);
+            QFile::remove(path("program"));
+            const Finished build = run(
+                c.program, {"-x", c.language, QStringLiteral("-std=%1").arg(c.standard), "-Wall",
+                            "-Wextra", "-pedantic", "-Werror", "-o", "program", "main.c"});
+            ASSERT_EQ(build.exitCode, 0) << build.err.toStdString() << read("pic.h").toStdString();
+            EXPECT_EQ(build.err, "");
+
+            QByteArray expected = QStringLiteral("%1 %2 %3 %4 %5\n")
+                                      .arg(sample.width)
+                                      .arg(sample.height)
+                                      .arg(sample.planes)
+                                      .arg(sample.bytesPerRow())
+                                      .arg(sample.planeSize())
+                                      .toLatin1();
+            for (int k = 0; k < sample.planes && !bin.isEmpty(); ++k) {
+                expected += bin.mid(k * sample.planeSize(), sample.planeSize()).toHex().toUpper();
+                expected += '\n';
+            }
+            const Finished program = run(path("program"), {});
+            EXPECT_EQ(program.exitCode, 0);
+            EXPECT_EQ(program.out, expected);
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Strict, CHeader,
+                         ::testing::Values(Compiler{"gcc", "c", "c89"}, Compiler{"gcc", "c", "c99"},
+                                           Compiler{"gcc", "c", "c11"},
+                                           Compiler{"g++", "c++", "c++98"},
+                                           Compiler{"g++", "c++", "c++20"}),
+                         [](const auto& info) {
+                             std::string name = info.param.standard;
+                             for (char& ch : name) {
+                                 ch = ch == '+' ? 'p' : ch;
+                             }
+                             return name;
+                         });
+
+}  // namespace
