@@ -349,7 +349,90 @@ INSTANTIATE_TEST_SUITE_P(
         UsageCase{"OutputAndDirectory", {"-m", "bw", "-o", "x.bin", "-d", "out", "a.bmp"}},
         UsageCase{"EmptyOutput", {"-m", "bw", "-o", "", "a.bmp"}},
         UsageCase{"PreviewOfStandardOutput", {"-m", "bw", "-o", "-", "--preview", "a.bmp"}},
-        UsageCase{"InfoWithFormat", {"-i", "-f", "c", "a.bmp"}}),
+        UsageCase{"InfoWithFormat", {"-i", "-f", "c", "a.bmp"}},
+        UsageCase{"UnknownAsmStyle", {"-f", "asm", "--asm-style", "nasm", "a.bmp"}},
+        UsageCase{"AsmStyleWithoutAsm", {"-f", "c", "--asm-style", "z80", "a.bmp"}},
+        UsageCase{"RowsOfBin", {"--rows", "a.bmp"}},
+        UsageCase{"NameOfBin", {"-n", "ship", "a.bmp"}},
+        UsageCase{"NameEmpty", {"-f", "c", "-n", "", "a.bmp"}},
+        UsageCase{"NameLeadingDigit", {"-f", "c", "-n", "2ship", "a.bmp"}},
+        UsageCase{"NameWithDash", {"-f", "asm", "-n", "my-ship", "a.bmp"}},
+        UsageCase{"NameWithSpace", {"-f", "asm", "-n", "my ship", "a.bmp"}},
+        UsageCase{"NameNotAscii", {"-f", "c", "-n", "sch\u00f6n", "a.bmp"}},
+        UsageCase{"NameCKeyword", {"-f", "c", "-n", "int", "a.bmp"}},
+        UsageCase{"NameZ80Register", {"-f", "asm", "-n", "HL", "a.bmp"}},
+        UsageCase{"NameZ80Instruction", {"-f", "asm", "--asm-style", "z80", "-n", "ld", "a.bmp"}},
+        UsageCase{"Name68kRegister", {"-f", "asm", "--asm-style", "motorola", "-n", "d0", "a.bmp"}},
+        UsageCase{"QuietAndVerbose", {"-q", "--verbose", "a.bmp"}}),
     [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(Cli, NameSetsTheLabelOfOneInputWithTheModeWhenThereAreSeveral) {
+    const QString input = writeBmp("example.bmp", ExamplePicture());
+
+    ASSERT_EQ(run({"-q", "-m", "g4", "-f", "asm", "-n", "ship", input}).exitCode, 0);
+    const QByteArray one = read("example.g4.asm");
+    EXPECT_NE(one.indexOf("\nSHIP_WIDTH .equ 10\n"), -1) << one.toStdString();
+    EXPECT_NE(one.indexOf("\nship:\nship_plane0:\n"), -1) << one.toStdString();
+
+    ASSERT_EQ(run({"-q", "-f", "c", "-n", "ship", input}).exitCode, 0);
+    for (const char* mode : {"bw", "g4", "g8"}) {
+        const QString header = QString::fromLatin1(read(QStringLiteral("example.%1.h").arg(mode)));
+        EXPECT_NE(header.indexOf(QStringLiteral("static const unsigned char ship_%1[").arg(mode)),
+                  -1)
+            << header.toStdString();
+        EXPECT_NE(header.indexOf(
+                      QStringLiteral("#ifndef SHIP_%1_H").arg(QString::fromLatin1(mode).toUpper())),
+                  -1);
+    }
+}
+
+TEST_F(Cli, NameLeavesSeveralInputsTheirOwnNames) {
+    writeBmp("a.bmp", ExamplePicture());
+    writeBmp("b.bmp", ExamplePicture());
+
+    const Result r = run({"-q", "-m", "bw", "-f", "asm", "-n", "ship", "a.bmp", "b.bmp"});
+
+    EXPECT_EQ(r.exitCode, 0);
+    EXPECT_NE(read("a.bw.asm").indexOf("\na_bw:\n"), -1);
+    EXPECT_NE(read("b.bw.asm").indexOf("\nb_bw:\n"), -1);
+}
+
+TEST_F(Cli, VerboseNamesEachFileAndTheSummaryTheirFolder) {
+    const QString input = writeBmp("example.bmp", ExamplePicture());
+
+    const Result r = run({"--verbose", "-m", "g4", "--preview", "-d", "out", "example.bmp"});
+
+    EXPECT_EQ(r.exitCode, 0);
+    EXPECT_EQ(r.out, "");
+    EXPECT_EQ(r.err,
+              "Wrote out/example.g4.bin\n"
+              "Wrote out/example.g4.png\n"
+              "Converted 1 picture into 2 files in out.\n");
+    EXPECT_EQ(read("out/example.g4.bin"), kExampleG4);
+}
+
+TEST_F(Cli, SummaryNamesNoFolderWhenOutputsAreBesideTheirInputs) {
+    writeBmp("a/x.bmp", ExamplePicture());
+    writeBmp("b/y.bmp", ExamplePicture());
+
+    EXPECT_EQ(run({"-m", "bw", "a/x.bmp", "b/y.bmp"}).err, "Converted 2 pictures into 2 files.\n");
+    EXPECT_EQ(run({"-m", "bw", "-d", "a", "a/x.bmp"}).err, "Converted 1 picture into 1 file.\n");
+    EXPECT_EQ(run({"-m", "bw", "-o", "a/z.bin", "a/x.bmp"}).err,
+              "Converted 1 picture into 1 file.\n");
+    EXPECT_EQ(run({"-m", "bw", "-o", "z.bin", "a/x.bmp"}).err,
+              "Converted 1 picture into 1 file in ..\n");
+}
+
+TEST_F(Cli, EmptyPictureIsConvertedAndCountedInTheSummary) {
+    writeFile("empty.bmp", "");
+    writeBmp("example.bmp", ExamplePicture());
+
+    const Result r = run({"-f", "asm", "-d", "out", "empty.bmp", "example.bmp"});
+
+    EXPECT_EQ(r.exitCode, 0);
+    EXPECT_EQ(r.err, "Converted 2 pictures into 6 files in out; 1 empty picture.\n");
+    EXPECT_NE(read("out/empty.g8.asm").indexOf("\nempty_g8_plane2:\n"), -1);
+    EXPECT_EQ(read("out/empty.g8.asm").indexOf("\t.db"), -1);
+}
 
 }  // namespace
