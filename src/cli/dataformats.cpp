@@ -1,5 +1,6 @@
 #include "cli/dataformats.h"
 
+#include <algorithm>
 #include <array>
 
 namespace {
@@ -47,25 +48,48 @@ const AsmDialect& DialectOf(AsmStyle style) {
 // The bytes `perLine` to a line, in binary when `binary` and the language has it.
 void AppendByteLines(QByteArray& out, QByteArrayView bytes, int perLine, const ByteLine& line,
                      bool binary) {
+    // Every byte value's text made once, so that the loop over a large picture only copies.
+    struct Item {
+        char text[12];
+        qsizetype size;
+    };
     static constexpr char kHex[] = "0123456789ABCDEF";
     const bool inBinary = binary && line.binaryPrefix != nullptr;
-    for (qsizetype i = 0; i < bytes.size(); ++i) {
-        out += i % perLine == 0 ? line.start : line.separator;
-        const auto b = static_cast<unsigned char>(bytes[i]);
+    const QByteArrayView prefix(inBinary ? line.binaryPrefix : line.hexPrefix);
+    std::array<Item, 256> items;
+    for (int b = 0; b < 256; ++b) {
+        Item& item = items[b];
+        std::copy(prefix.begin(), prefix.end(), item.text);
+        item.size = prefix.size();
         if (inBinary) {
-            out += line.binaryPrefix;
             for (int bit = 7; bit >= 0; --bit) {
-                out += (b >> bit) & 1 ? '1' : '0';
+                item.text[item.size++] = (b >> bit) & 1 ? '1' : '0';
             }
         } else {
-            out += line.hexPrefix;
-            out += kHex[b >> 4];
-            out += kHex[b & 0xF];
-        }
-        if (i % perLine == perLine - 1 || i == bytes.size() - 1) {
-            out += line.end;
+            item.text[item.size++] = kHex[b >> 4];
+            item.text[item.size++] = kHex[b & 0xF];
         }
     }
+    const QByteArrayView start(line.start);
+    const QByteArrayView separator(line.separator);
+    const QByteArrayView end(line.end);
+    // Room for the longest text, filled through a pointer and cut to what was written.
+    const qsizetype lines = perLine > 0 ? (bytes.size() + perLine - 1) / perLine : 0;
+    const qsizetype written = out.size();
+    out.resize(written + bytes.size() * (separator.size() + prefix.size() + 8) +
+               lines * (start.size() + end.size()));
+    char* to = out.data() + written;
+    const auto put = [&to](QByteArrayView text) { to = std::copy(text.begin(), text.end(), to); };
+    for (qsizetype i = 0; i < bytes.size(); ++i) {
+        const bool first = i % perLine == 0;
+        put(first ? start : separator);
+        const Item& item = items[static_cast<unsigned char>(bytes[i])];
+        to = std::copy(item.text, item.text + item.size, to);
+        if (i % perLine == perLine - 1 || i == bytes.size() - 1) {
+            put(end);
+        }
+    }
+    out.truncate(to - out.constData());
 }
 
 // The layout in two lines, for a comment at the top of a source file.
