@@ -10,6 +10,7 @@
 
 #include "cli/dataformats.h"
 #include "cli/outputnames.h"
+#include "cli/reservednames.h"
 #include "conversion/conversion.h"
 #include "output/picturebin.h"
 #include "platform/exceptions.h"
@@ -76,12 +77,14 @@ private:
     Console& console_;
     QSet<QString> written_;  // this run's outputs, so no input silently replaces another's
     int filesWritten_ = 0;
+    QString blame_;  // the file a failure is reported against
+
+    // For the summary.
     int empty_ = 0;               // pictures without pixels
     QString input_;               // the input being converted
     QSet<QString> folders_;       // the folders written into
     QString folder_;              // the last of them, as the user wrote it
     bool awayFromInput_ = false;  // some output went elsewhere than beside its input
-    QString blame_;               // the file a failure is reported against
 };
 
 int Batch::run() {
@@ -173,7 +176,7 @@ void Batch::countIfEmpty(int width, int height) {
 }
 
 // --name for the only input, with the mode appended when it has several outputs; otherwise
-// the output's file name made an identifier.
+// the output's file name made an identifier, with "pic_" before a reserved word ("-o ld.asm").
 QString Batch::identifierFor(const QString& input, const PlannedOutput& out) const {
     if (!options_.name.isEmpty() && options_.inputs.size() == 1) {
         return options_.modes.size() == 1 ? options_.name
@@ -182,7 +185,10 @@ QString Batch::identifierFor(const QString& input, const PlannedOutput& out) con
     const QString named = out.path == QLatin1String("-")
                               ? OutputFileName(input, out.mode, options_.format)
                               : out.path;
-    return CIdentifier(NameWithoutExtension(named));
+    const QString identifier = CIdentifier(NameWithoutExtension(named));
+    return IsReservedName(identifier, options_.format, options_.asmStyle)
+               ? QStringLiteral("pic_") + identifier
+               : identifier;
 }
 
 void Batch::convert(const QString& input) {

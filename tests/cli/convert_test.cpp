@@ -386,6 +386,18 @@ TEST_F(Cli, NameSetsTheLabelOfOneInputWithTheModeWhenThereAreSeveral) {
     }
 }
 
+TEST_F(Cli, NameFromTheOutputFileAvoidsReservedWords) {
+    const QString input = writeBmp("example.bmp", ExamplePicture());
+
+    ASSERT_EQ(run({"-q", "-m", "bw", "-f", "asm", "-o", "ld.asm", input}).exitCode, 0);
+    ASSERT_EQ(run({"-q", "-m", "bw", "-f", "c", "-o", "int.h", input}).exitCode, 0);
+    ASSERT_EQ(run({"-q", "-m", "bw", "-f", "c", "-o", "ld.h", input}).exitCode, 0);
+
+    EXPECT_NE(read("ld.asm").indexOf("\npic_ld:\n"), -1);
+    EXPECT_NE(read("int.h").indexOf("unsigned char pic_int["), -1);
+    EXPECT_NE(read("ld.h").indexOf("unsigned char ld["), -1);  // no keyword in C
+}
+
 TEST_F(Cli, NameLeavesSeveralInputsTheirOwnNames) {
     writeBmp("a.bmp", ExamplePicture());
     writeBmp("b.bmp", ExamplePicture());
