@@ -308,7 +308,8 @@ INSTANTIATE_TEST_SUITE_P(
         UsageCase{"OutputAndDirectory", {"-m", "bw", "-o", "x.bin", "-d", "out", "a.bmp"}},
         UsageCase{"EmptyOutput", {"-m", "bw", "-o", "", "a.bmp"}},
         UsageCase{"PreviewOfStandardOutput", {"-m", "bw", "-o", "-", "--preview", "a.bmp"}},
-        UsageCase{"InfoWithFormat", {"-i", "-f", "c", "a.bmp"}}),
+        UsageCase{"InfoWithFormat", {"-i", "-f", "c", "a.bmp"}},
+        UsageCase{"StandardInputTwice", {"-m", "bw", "-", "a.bmp", "-"}}),
     [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
