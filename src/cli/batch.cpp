@@ -98,8 +98,8 @@ private:
     const CliOptions& options_;
     Console& console_;
     QSet<QByteArray> written_;  // this run's outputs, so no input silently replaces another's
-    QHash<QByteArray, QString>
-        inputs_;  // the plain files among the inputs, which no output replaces
+    // The plain files among the inputs, by file identity: no output may replace one.
+    QHash<QByteArray, QString> inputs_;
     int filesWritten_ = 0;
     QString blame_;  // the file a failure is reported against
 };
