@@ -164,8 +164,8 @@ struct OutputFile::State {
     Way way = Way::Direct;
     QByteArray target;  // the file that ends up holding the bytes
     QByteArray temp;    // the new file beside it until it takes the target's place
-    UnfinishedFile unfinished;
-    QByteArray old;  // Overwrite: the target's bytes before, put back when the save fails
+    QByteArray old;     // Overwrite: the target's bytes before, put back when the save fails
+    UnfinishedFile unfinished;  // undoes the save when a signal ends the program
     qint64 written = 0;
     bool done = false;
     int fd = -1;
@@ -233,24 +233,18 @@ OutputFile::OutputFile(const QString& path) : state_(std::make_unique<State>()) 
     s.old = ReadWhole(both.get(), st.st_size);
     s.way = State::Way::Overwrite;
     s.fd = both.release();
+    s.unfinished.trackOverwrite(s.fd, s.old);
 }
 
 OutputFile::~OutputFile() {
     State& s = *state_;
     if (s.way == State::Way::Overwrite && !s.done && s.fd >= 0) {
-        // Best effort: the old bytes go back over the blocks that they had.
-        qint64 done = 0;
-        while (done < s.old.size()) {
-            const ssize_t n = Retry([&] {
-                return ::pwrite(s.fd, s.old.constData() + done, size_t(s.old.size() - done), done);
-            });
-            if (n <= 0) {
-                break;
-            }
-            done += n;
-        }
-        [[maybe_unused]] const int cut = ::ftruncate(s.fd, s.old.size());
+        // The old bytes go back over the blocks that they had: no new space is needed.
+        PutBack(s.fd, s.old.constData(), s.old.size());
         ::fsync(s.fd);
+    }
+    if (s.way == State::Way::Overwrite) {
+        s.unfinished.release();  // before the old bytes and the descriptor go
     }
     if (s.fd >= 0) {
         ::close(s.fd);
@@ -283,6 +277,9 @@ void OutputFile::close() {
         RaiseInOutError(errno);
     }
     s.done = true;
+    if (s.way == State::Way::Overwrite) {
+        s.unfinished.release();
+    }
     // Linux releases the descriptor even when close reports EINTR: nothing to retry.
     if (::close(std::exchange(s.fd, -1)) != 0 && errno != EINTR) {
         RaiseInOutError(errno);

@@ -18,7 +18,10 @@ enum SlotState : int { kFree, kFilling, kHeld, kRemoving };
 
 struct Slot {
     std::atomic<int> state{kFree};
-    char path[PATH_MAX + 1];
+    char path[PATH_MAX + 1];  // a new file to remove, or empty
+    int fd = -1;              // a file written over in place, to get `old` back
+    const char* old = nullptr;
+    qint64 oldSize = 0;
 };
 
 std::array<Slot, kSlots> entries;
@@ -32,7 +35,11 @@ extern "C" void RemoveAndEnd(int signal) {
     for (Slot& slot : entries) {
         int held = kHeld;
         if (slot.state.compare_exchange_strong(held, kRemoving)) {
-            ::unlink(slot.path);
+            if (slot.fd >= 0) {
+                PutBack(slot.fd, slot.old, slot.oldSize);
+            } else {
+                ::unlink(slot.path);
+            }
         }
     }
     // The handler was reset to the default on entry: once it returns, the signal, raised
@@ -42,6 +49,20 @@ extern "C" void RemoveAndEnd(int signal) {
 }
 
 }  // namespace
+
+void PutBack(int fd, const char* old, qint64 size) {
+    for (qint64 done = 0; done < size;) {
+        const ssize_t n = ::pwrite(fd, old + done, size_t(size - done), done);
+        if (n < 0 && errno == EINTR) {
+            continue;
+        }
+        if (n <= 0) {
+            break;
+        }
+        done += n;
+    }
+    [[maybe_unused]] const int cut = ::ftruncate(fd, size);
+}
 
 void RemoveUnfinishedFilesOn(std::initializer_list<int> numbers) {
     sigemptyset(&handled);
@@ -87,6 +108,22 @@ void UnfinishedFile::hold(const QByteArray& path) {
         if (entries[i].state.compare_exchange_strong(free, kFilling)) {
             std::memcpy(entries[i].path, path.constData(), path.size());
             entries[i].path[path.size()] = '\0';
+            entries[i].fd = -1;
+            entries[i].state.store(kHeld);
+            slot_ = i;
+            return;
+        }
+    }
+}
+
+void UnfinishedFile::trackOverwrite(int fd, const QByteArray& old) {
+    for (int i = 0; i < kSlots; ++i) {
+        int free = kFree;
+        if (entries[i].state.compare_exchange_strong(free, kFilling)) {
+            entries[i].path[0] = '\0';
+            entries[i].fd = fd;
+            entries[i].old = old.constData();
+            entries[i].oldSize = old.size();
             entries[i].state.store(kHeld);
             slot_ = i;
             return;

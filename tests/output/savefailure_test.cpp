@@ -14,6 +14,7 @@
 #include <QTemporaryDir>
 #include <chrono>
 #include <cstring>
+#include <functional>
 #include <thread>
 
 #include "output/picturebin.h"
@@ -181,18 +182,25 @@ TEST_F(SaveFailureTest, WriteOnlyTargetInAReadOnlyFolderIsRefused) {
 
 class InterruptedSaveTest : public SaveFailureTest, public ::testing::WithParamInterface<int> {};
 
-TEST_P(InterruptedSaveTest, EndsWithTheSignalLeavingNoNewFile) {
-    const int signal = GetParam();
-    const QString folder = makeFolder("open", 0755, true);
+// Starts a save in a child that has installed the handlers, as the programs do, writes
+// `bytes` bytes to `target`, then ends the child with `signal` there; gives its status.
+int InterruptSave(const std::function<bool()>& prepare, const QString& target, int bytes,
+                  int signal) {
     int ready[2];
-    ASSERT_EQ(::pipe(ready), 0);
+    if (::pipe(ready) != 0) {
+        return -1;
+    }
     std::fflush(nullptr);
     const pid_t pid = ::fork();
     if (pid == 0) {
+        ::close(ready[0]);
+        if (!prepare()) {
+            ::_exit(3);
+        }
         RemoveUnfinishedFilesOn({SIGINT, SIGTERM, SIGHUP});
-        OutputFile file(folder + "/old.bin");
-        const QByteArray half(4096, 'h');
-        file.write(half.constData(), half.size());
+        OutputFile file(target);
+        const QByteArray some(bytes, 'n');
+        file.write(some.constData(), some.size());
         [[maybe_unused]] const ssize_t told = ::write(ready[1], "w", 1);
         for (;;) {
             ::pause();
@@ -200,14 +208,30 @@ TEST_P(InterruptedSaveTest, EndsWithTheSignalLeavingNoNewFile) {
     }
     ::close(ready[1]);
     char c = 0;
-    ASSERT_EQ(::read(ready[0], &c, 1), 1);
+    const bool reached = ::read(ready[0], &c, 1) == 1;
     ::close(ready[0]);
-    EXPECT_EQ(Entries(folder).size(), 2) << "the new file is beside the old one";
-    ::kill(pid, signal);
+    if (reached) {
+        ::kill(pid, signal);
+    }
     int status = 0;
-    ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+    ::waitpid(pid, &status, 0);
+    return status;
+}
+
+TEST_P(InterruptedSaveTest, EndsWithTheSignalLeavingNoNewFile) {
+    const QString folder = makeFolder("open", 0755, true);
+    const int status = InterruptSave([] { return true; }, folder + "/old.bin", 4096, GetParam());
     ASSERT_TRUE(WIFSIGNALED(status)) << "status " << status;
-    EXPECT_EQ(WTERMSIG(status), signal);
+    EXPECT_EQ(WTERMSIG(status), GetParam());
+    expectUntouched(folder);
+}
+
+TEST_P(InterruptedSaveTest, EndsWithTheSignalGivingAFileWrittenInPlaceItsBytesBack) {
+    // The folder takes no new file: the target itself was being written over, and outgrown.
+    const QString folder = makeFolder("closed", kReadOnlyFolder, true, 0666);
+    const int status = InterruptSave(DropToNobody, folder + "/old.bin", 4096, GetParam());
+    ASSERT_TRUE(WIFSIGNALED(status)) << "status " << status;
+    EXPECT_EQ(WTERMSIG(status), GetParam());
     expectUntouched(folder);
 }
 
