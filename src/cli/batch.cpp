@@ -1,8 +1,11 @@
 #include "cli/batch.h"
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <QBuffer>
-#include <QDir>
 #include <QFileInfo>
+#include <QHash>
 #include <QSet>
 #include <algorithm>
 #include <new>
@@ -14,7 +17,9 @@
 #include "conversion/conversion.h"
 #include "output/picturebin.h"
 #include "platform/exceptions.h"
+#include "platform/filenames.h"
 #include "platform/fileservices.h"
+#include "platform/pathlinks.h"
 #include "platform/pictureloader.h"
 
 namespace {
@@ -46,9 +51,27 @@ QByteArray PngOf(const QImage& image) {
     return png;
 }
 
-// One name for each file, however the user spelled its path.
-QString FileKey(const QString& path) {
-    return QDir::cleanPath(QFileInfo(path).absoluteFilePath());
+// "-" as FILE: standard input, read as a BMP file.
+bool IsStandardInput(const QString& input) {
+    return input == QLatin1String("-");
+}
+
+// The outputs of standard input are named as if it were the file "stdin.bmp".
+QString InputForNames(const QString& input) {
+    return IsStandardInput(input) ? QStringLiteral("stdin.bmp") : input;
+}
+
+// One key for each file, however the user spelled its path and whatever links lead to it.
+QByteArray FileKey(const QString& path) {
+    return FileIdentity(EncodeFileName(path));
+}
+
+// Anything but a plain file (a pipe, a FIFO, a device) is read as a stream.
+Picture LoadInput(const QString& input) {
+    if (IsStandardInput(input)) {
+        return LoadPictureStream(STDIN_FILENO, Picture::Kind::Bitmap);
+    }
+    return LoadPictureFile(input, OtherFiles::ReadAsStream);
 }
 
 struct PlannedOutput {
@@ -64,9 +87,11 @@ public:
     int run();
 
 private:
+    void noteInputs();
     void describe(const QString& input);
     void convert(const QString& input);
     std::vector<PlannedOutput> plan(const QString& input) const;
+    void checkOutputs(const std::vector<PlannedOutput>& outputs) const;
     void writeRendition(const QString& input, const PlannedOutput& out, const Picture& rendition,
                         int width, int height);
     void wrote(const QString& path);
@@ -75,7 +100,9 @@ private:
 
     const CliOptions& options_;
     Console& console_;
-    QSet<QString> written_;  // this run's outputs, so no input silently replaces another's
+    QSet<QByteArray> written_;  // this run's outputs, so no input silently replaces another's
+    // The plain files among the inputs, by file identity: no output may replace one.
+    QHash<QByteArray, QString> inputs_;
     int filesWritten_ = 0;
     QString blame_;  // the file a failure is reported against
 
@@ -88,16 +115,17 @@ private:
 };
 
 int Batch::run() {
-    if (!options_.directory.isEmpty() && !QDir().mkpath(options_.directory)) {
+    if (!options_.directory.isEmpty() && !MakeFolders(options_.directory)) {
         console_.failure(options_.directory, QStringLiteral("Cannot create folder"));
         return 1;
     }
+    noteInputs();
     const int total = static_cast<int>(options_.inputs.size());
     int failed = 0;
     for (int i = 0; i < total; ++i) {
         const QString& input = options_.inputs[i];
         console_.progress(i + 1, total, QFileInfo(input).fileName());
-        blame_ = input;
+        blame_ = IsStandardInput(input) ? QStringLiteral("standard input") : input;
         input_ = input;
         try {
             if (options_.info) {
@@ -121,8 +149,18 @@ int Batch::run() {
     return failed == 0 ? 0 : 1;
 }
 
+void Batch::noteInputs() {
+    for (const QString& input : options_.inputs) {
+        const QByteArray name = IsStandardInput(input) ? "/dev/stdin" : EncodeFileName(input);
+        struct stat st {};
+        if (::stat(name.constData(), &st) == 0 && S_ISREG(st.st_mode)) {
+            inputs_.insert(FileIdentityOf(st.st_dev, st.st_ino), input);
+        }
+    }
+}
+
 void Batch::describe(const QString& input) {
-    const Picture loaded = LoadPictureFile(input);
+    const Picture loaded = LoadInput(input);
     RequireConvertible(loaded);
     const int w = loaded.width();
     const int h = loaded.height();
@@ -135,7 +173,8 @@ void Batch::describe(const QString& input) {
                     .arg(PictureBinBytesPerRow(w))
                     .arg(PictureBinSize(mode, w, h));
     }
-    WriteStandardOutput(text.toLocal8Bit());
+    blame_ = QStringLiteral("standard output");
+    WriteStandardOutput(EncodeFileName(text));
 }
 
 std::vector<PlannedOutput> Batch::plan(const QString& input) const {
@@ -143,8 +182,9 @@ std::vector<PlannedOutput> Batch::plan(const QString& input) const {
     for (TGrayMode mode : options_.modes) {
         PlannedOutput out{mode, options_.output, QString()};
         if (out.path.isEmpty()) {
+            const QString named = InputForNames(input);
             out.path =
-                OutputPath(input, options_.directory, OutputFileName(input, mode, options_.format));
+                OutputPath(named, options_.directory, OutputFileName(named, mode, options_.format));
         }
         if (options_.preview) {
             out.preview = PreviewPath(out.path);
@@ -183,7 +223,7 @@ QString Batch::identifierFor(const QString& input, const PlannedOutput& out) con
                                           : options_.name + QLatin1Char('_') + ModeName(out.mode);
     }
     const QString named = out.path == QLatin1String("-")
-                              ? OutputFileName(input, out.mode, options_.format)
+                              ? OutputFileName(InputForNames(input), out.mode, options_.format)
                               : out.path;
     const QString identifier = CIdentifier(NameWithoutExtension(named));
     return IsReservedName(identifier, options_.format, options_.asmStyle)
@@ -191,18 +231,37 @@ QString Batch::identifierFor(const QString& input, const PlannedOutput& out) con
                : identifier;
 }
 
-void Batch::convert(const QString& input) {
-    const std::vector<PlannedOutput> outputs = plan(input);
+// Refuses, before anything is written, an output that is an input, that an earlier input
+// wrote, or that is another output of this input (a preview included), as files: links lead
+// where they lead.
+void Batch::checkOutputs(const std::vector<PlannedOutput>& outputs) const {
+    QHash<QByteArray, QString> planned;
     for (const PlannedOutput& out : outputs) {
         for (const QString& path : {out.path, out.preview}) {
-            if (!path.isEmpty() && path != QLatin1String("-") && written_.contains(FileKey(path))) {
+            if (path.isEmpty() || path == QLatin1String("-")) {
+                continue;
+            }
+            const QByteArray key = FileKey(path);
+            if (const auto input = inputs_.constFind(key); input != inputs_.cend()) {
+                throw Exception(QStringLiteral("%1 and %2 are the same file").arg(path, *input));
+            }
+            if (written_.contains(key)) {
                 throw Exception(
                     QStringLiteral("%1 was already written for another input").arg(path));
             }
+            if (const auto other = planned.constFind(key); other != planned.cend()) {
+                throw Exception(QStringLiteral("%1 and %2 are the same file").arg(*other, path));
+            }
+            planned.insert(key, path);
         }
     }
+}
 
-    Picture loaded = LoadPictureFile(input);
+void Batch::convert(const QString& input) {
+    const std::vector<PlannedOutput> outputs = plan(input);
+    checkOutputs(outputs);
+
+    Picture loaded = LoadInput(input);
     const int w = loaded.width();
     const int h = loaded.height();
     countIfEmpty(w, h);

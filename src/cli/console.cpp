@@ -1,16 +1,20 @@
 #include "cli/console.h"
 
+#include <fcntl.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdio>
 
 #include "platform/exceptions.h"
+#include "platform/filenames.h"
 #include "platform/ioerror.h"
 
 namespace {
 
 void WriteStandardError(const QString& text) {
-    const QByteArray bytes = text.toLocal8Bit();
+    // File names go out as the bytes they were given as.
+    const QByteArray bytes = EncodeFileName(text);
     std::fwrite(bytes.constData(), 1, bytes.size(), stderr);
 }
 
@@ -48,8 +52,25 @@ bool StandardErrorIsTerminal() {
 }
 
 void WriteStandardOutput(QByteArrayView data) {
+    errno = 0;
     const std::size_t written = std::fwrite(data.data(), 1, data.size(), stdout);
     if (written != static_cast<std::size_t>(data.size()) || std::fflush(stdout) != 0) {
+        // The system's reason where it gave one; a short write without one is a full disk.
+        if (errno != 0) {
+            RaiseInOutError(errno);
+        }
         throw EInOutError(kDiskFullCode);
+    }
+}
+
+void KeepStandardDescriptorsTaken() {
+    // A closed one stays unusable: a file opened later must not take its number and receive
+    // what was meant for it. Reading and writing it fail, as they would have.
+    const int unusable[] = {O_WRONLY, O_RDONLY, O_RDONLY};
+    for (int fd = 0; fd <= 2; ++fd) {
+        if (::fcntl(fd, F_GETFD) < 0 && errno == EBADF) {
+            // The numbers below it are taken by now, so the open takes this one.
+            [[maybe_unused]] const int opened = ::open("/dev/null", unusable[fd]);
+        }
     }
 }

@@ -28,6 +28,9 @@ private:
 // True when standard error is a terminal.
 bool StandardErrorIsTerminal();
 
-// Writes `data` to standard output unchanged; EInOutError with code 101 when not all of it
-// could be written.
+// Writes `data` to standard output unchanged; EInOutError with the system's reason (code 101
+// for a full disk or a short write) when not all of it could be written.
 void WriteStandardOutput(QByteArrayView data);
+
+// Gives standard input, output and error that were closed at start an unusable stand-in.
+void KeepStandardDescriptorsTaken();

@@ -1,35 +1,61 @@
 // penumbrix-convert: the window's conversion from the command line, for build pipelines.
+#include <signal.h>
+
 #include <QCoreApplication>
 #include <cstdio>
 
 #include "cli/batch.h"
 #include "cli/console.h"
 #include "cli/options.h"
+#include "platform/exceptions.h"
+#include "platform/filenames.h"
+#include "platform/signalcleanup.h"
 
 namespace {
 
 constexpr int kUsageError = 2;
 
 void Print(std::FILE* stream, const QString& text) {
-    const QByteArray bytes = text.toLocal8Bit();
+    const QByteArray bytes = EncodeFileName(text);
     std::fwrite(bytes.constData(), 1, bytes.size(), stream);
+}
+
+// Help and version on standard output; a failed write is reported as any other, and fails.
+int PrintResult(const QString& text) {
+    try {
+        WriteStandardOutput(EncodeFileName(text));
+    } catch (const Exception& e) {
+        Print(stderr, QStringLiteral("penumbrix-convert: standard output: %1\n")
+                          .arg(WithFullStop(e.message())));
+        return 1;
+    }
+    return 0;
+}
+
+// The arguments as the bytes they are: a file name need not be valid text.
+QStringList ArgumentsOf(int argc, char* argv[]) {
+    QStringList arguments;
+    for (int i = 0; i < argc; ++i) {
+        arguments << DecodeFileName(QByteArray(argv[i]));
+    }
+    return arguments;
 }
 
 }  // namespace
 
 int main(int argc, char* argv[]) {
+    KeepStandardDescriptorsTaken();
+    RemoveUnfinishedFilesOn({SIGINT, SIGTERM, SIGHUP});
     QCoreApplication app(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("penumbrix-convert"));
     QCoreApplication::setApplicationVersion(QStringLiteral(PENUMBRIX_VERSION));
 
-    const ParsedCommandLine parsed = ParseCommandLine(QCoreApplication::arguments());
+    const ParsedCommandLine parsed = ParseCommandLine(ArgumentsOf(argc, argv));
     switch (parsed.action) {
         case ParsedCommandLine::Action::Help:
-            Print(stdout, parsed.text);
-            return 0;
+            return PrintResult(parsed.text);
         case ParsedCommandLine::Action::Version:
-            Print(stdout, QStringLiteral("penumbrix-convert %1\n").arg(PENUMBRIX_VERSION));
-            return 0;
+            return PrintResult(QStringLiteral("penumbrix-convert %1\n").arg(PENUMBRIX_VERSION));
         case ParsedCommandLine::Action::UsageError:
             Print(stderr, QStringLiteral("penumbrix-convert: %1\n"
                                          "Try 'penumbrix-convert --help' for more information.\n")

@@ -124,8 +124,9 @@ ParsedCommandLine ParseCommandLine(const QStringList& arguments) {
     const QCommandLineOption helpOption = parser.addHelpOption();
     const QCommandLineOption versionOption = parser.addVersionOption();
     parser.addPositionalArgument(QStringLiteral("FILE"),
-                                 QStringLiteral("BMP pictures to convert. Put \"--\" before "
-                                                "names that begin with \"-\"."),
+                                 QStringLiteral("BMP pictures to convert; \"-\" reads one from "
+                                                "standard input. Put \"--\" before names that "
+                                                "begin with \"-\"."),
                                  QStringLiteral("FILE..."));
 
     if (!parser.parse(arguments)) {
@@ -210,6 +211,9 @@ ParsedCommandLine ParseCommandLine(const QStringList& arguments) {
 
     if (options.inputs.isEmpty()) {
         return UsageError(QStringLiteral("No input file."));
+    }
+    if (options.inputs.count(QStringLiteral("-")) > 1) {
+        return UsageError(QStringLiteral("Standard input (-) can be read only once."));
     }
     if (parser.isSet(outputOption)) {
         if (options.output.isEmpty()) {

@@ -10,21 +10,30 @@ class OutputFile {
 public:
     // Creates the file for output (EInOutError when it cannot be created). An existing target
     // must be writable; a symbolic link has the file it points to replaced, keeping that file's
-    // permission bits. Where no new file can be made in the target's folder, and for targets
-    // that are not plain files (devices, pipes), the target itself is emptied and written.
+    // owner and permission bits. A name for one of the program's own open descriptors
+    // (/dev/stdout, /dev/fd/N, /proc/self/fd/N) writes to that descriptor as it stands, and
+    // devices and pipes take the bytes as they come. Where no new file can be made in the
+    // target's folder, the target's own bytes are written over, the old ones kept in memory
+    // until the save is complete.
     explicit OutputFile(const QString& path);
-    // An output file that was not closed is discarded: the target stays as it was (a target
-    // written in place keeps what was written).
+    // An output file that was not closed is discarded: the target stays as it was (what went
+    // to a device or descriptor stays there).
     ~OutputFile();
     OutputFile(const OutputFile&) = delete;
     OutputFile& operator=(const OutputFile&) = delete;
 
     // Writes all of the bytes (EInOutError on failure; code 101 for a short write).
     void write(const char* data, qsizetype size);
-    // Flushes to disk, closes and puts the file in place of its target (EInOutError on failure).
+    // Flushes to disk, closes and puts the file in place of its target, then flushes the
+    // target's folder, so that after a crash the target is the old file or the new one
+    // (EInOutError on failure).
     void close();
 
 private:
     struct State;
     std::unique_ptr<State> state_;
 };
+
+// Creates the folder with its missing parents, the name's bytes as they are; false when it
+// cannot be made or a file of that name is in the way.
+bool MakeFolders(const QString& path);

@@ -1,10 +1,16 @@
 #include "platform/pictureloader.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <QBuffer>
 #include <QFile>
 #include <QFileInfo>
 #include <QImageReader>
 #include <QtEndian>
 #include <algorithm>
+#include <cerrno>
 #include <climits>
 #include <new>
 #include <utility>
@@ -12,6 +18,7 @@
 #include "platform/bitmapdecoder.h"
 #include "platform/emfrenderer.h"
 #include "platform/exceptions.h"
+#include "platform/filenames.h"
 #include "platform/icondecoder.h"
 #include "platform/wmfrenderer.h"
 
@@ -31,6 +38,16 @@ Picture DecodeMetafile(QIODevice& device, qint64 memoryLimit) {
     QByteArray data = device.readAll();
     QImage image = IsEmf(data) ? RenderEmf(data, memoryLimit) : RenderWmf(data, memoryLimit);
     return Picture::graphic(Picture::Kind::Metafile, std::move(image));
+}
+
+// Opens the file for reading, or gives -1. Without waiting: a pipe that no program writes yet
+// must not hold the caller up.
+int OpenToRead(const QByteArray& name, bool wait) {
+    int fd;
+    do {
+        fd = ::open(name.constData(), O_RDONLY | O_CLOEXEC | O_NOCTTY | (wait ? 0 : O_NONBLOCK));
+    } while (fd < 0 && errno == EINTR);
+    return fd;
 }
 
 }  // namespace
@@ -75,11 +92,71 @@ Picture DecodePicture(QIODevice& device, Picture::Kind kind, qint64 memoryLimit)
     }
 }
 
-Picture LoadPictureFile(const QString& path) {
+Picture LoadPictureStream(int fd, Picture::Kind kind, qint64 memoryLimit) {
+    constexpr qsizetype kChunk = qsizetype(1) << 20;
+    QByteArray bytes;
+    try {
+        for (;;) {
+            if (bytes.size() > memoryLimit) {
+                throw EOutOfResources();
+            }
+            const qsizetype had = bytes.size();
+            if (had + kChunk > bytes.capacity()) {
+                bytes.reserve(std::max(2 * bytes.capacity(), had + kChunk));  // in few steps
+            }
+            bytes.resize(had + kChunk);
+            ssize_t n;
+            do {
+                n = ::read(fd, bytes.data() + had, kChunk);
+            } while (n < 0 && errno == EINTR);
+            if (n < 0) {
+                throw EReadError(QStringLiteral("Stream read error"));
+            }
+            bytes.truncate(had + n);
+            if (n == 0) {
+                break;
+            }
+        }
+    } catch (const std::bad_alloc&) {
+        throw EOutOfResources();
+    }
+    // Only a file can be empty: a stream that gives nothing gave no picture.
+    if (bytes.isEmpty()) {
+        throw EReadError(QStringLiteral("Stream read error"));
+    }
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::ReadOnly);
+    return DecodePicture(buffer, kind, memoryLimit);
+}
+
+Picture LoadPictureFile(const QString& path, OtherFiles others) {
     const Picture::Kind kind = PictureKindOfPath(path);
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) {
-        throw EFOpenError(QStringLiteral("Cannot open file %1").arg(path));
+    const auto cannotOpen = [&] {
+        return EFOpenError(QStringLiteral("Cannot open file %1").arg(path));
+    };
+    const QByteArray name = EncodeFileName(path);
+    const bool readStreams = others == OtherFiles::ReadAsStream;
+    struct stat st {};
+    // Looked at before it is opened: opening a device may already act on it.
+    if (::stat(name.constData(), &st) != 0 || S_ISDIR(st.st_mode) ||
+        (!S_ISREG(st.st_mode) && !readStreams)) {
+        throw cannotOpen();
+    }
+    const int fd = OpenToRead(name, readStreams);
+    if (fd < 0) {
+        throw cannotOpen();
+    }
+    QFile file;
+    if (!file.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
+        ::close(fd);
+        throw cannotOpen();
+    }
+    // It may have been replaced since it was looked at.
+    if (::fstat(fd, &st) != 0 || S_ISDIR(st.st_mode) || (!S_ISREG(st.st_mode) && !readStreams)) {
+        throw cannotOpen();
+    }
+    if (!S_ISREG(st.st_mode)) {
+        return LoadPictureStream(fd, kind);
     }
     return DecodePicture(file, kind);
 }

@@ -23,7 +23,19 @@ Picture::Kind PictureKindOfPath(const QString& path);
 Picture DecodePicture(QIODevice& device, Picture::Kind kind,
                       qint64 memoryLimit = PictureMemoryLimit());
 
+// What a load does with a name that is not a plain file: a pipe, a FIFO or a device.
+enum class OtherFiles {
+    Refuse,        // "Cannot open file %s": such a file may never deliver
+    ReadAsStream,  // read to its end, as LoadPictureStream
+};
+
 // PictureKindOfPath, then EFOpenError "Cannot open file %s" with the path when the file cannot
-// be opened for reading, then DecodePicture. Nothing is returned on failure, so the caller's
-// previous picture stays.
-Picture LoadPictureFile(const QString& path);
+// be opened for reading, is a folder or is not a plain file that `others` refuses, then
+// DecodePicture. Only a plain file of no bytes is an empty picture. Nothing is returned on
+// failure, so the caller's previous picture stays.
+Picture LoadPictureFile(const QString& path, OtherFiles others = OtherFiles::Refuse);
+
+// Reads the descriptor to its end and decodes what it gave as a picture of the kind. Raises
+// EOutOfResources once more than `memoryLimit` bytes arrive, EReadError "Stream read error"
+// when reading fails or gives no bytes at all, then as DecodePicture.
+Picture LoadPictureStream(int fd, Picture::Kind kind, qint64 memoryLimit = PictureMemoryLimit());

@@ -7,6 +7,8 @@
 #include <QProcess>
 #include <QTemporaryDir>
 
+#include "examplepicture.h"
+
 namespace {
 
 struct Result {
@@ -14,28 +16,6 @@ struct Result {
     QByteArray out;
     QByteArray err;
 };
-
-QByteArray Hex(const char* text) {
-    return QByteArray::fromHex(text);
-}
-
-// The worked example: brightness 0, 100, 150 and 230 land in the four bands of g4, so the
-// g4 rendition is the example's black, 0x808080, 0xC0C0C0 and white. The colours are not
-// grays, so the mean of the channels is what decides.
-QImage ExamplePicture() {
-    const auto of = [](int b) { return b == 0 ? qRgb(0, 0, 0) : qRgb(b - 20, b, b + 20); };
-    const int row0[10] = {0, 100, 150, 230, 0, 0, 230, 230, 150, 100};
-    QImage image(10, 2, QImage::Format_RGB32);
-    for (int x = 0; x < 10; ++x) {
-        image.setPixel(x, 0, of(row0[x]));
-        image.setPixel(x, 1, of(x == 9 ? 0 : 230));
-    }
-    return image;
-}
-
-const QByteArray kExampleBW = Hex("CC400040");
-const QByteArray kExampleG4 = Hex("AC800040CC400040");
-const QByteArray kExampleG8 = Hex("AC800040AC800040CC400040");
 
 class Cli : public ::testing::Test {
 protected:
@@ -363,7 +343,8 @@ INSTANTIATE_TEST_SUITE_P(
         UsageCase{"NameZ80Register", {"-f", "asm", "-n", "HL", "a.bmp"}},
         UsageCase{"NameZ80Instruction", {"-f", "asm", "--asm-style", "z80", "-n", "ld", "a.bmp"}},
         UsageCase{"Name68kRegister", {"-f", "asm", "--asm-style", "motorola", "-n", "d0", "a.bmp"}},
-        UsageCase{"QuietAndVerbose", {"-q", "--verbose", "a.bmp"}}),
+        UsageCase{"QuietAndVerbose", {"-q", "--verbose", "a.bmp"}},
+        UsageCase{"StandardInputTwice", {"-m", "bw", "-", "a.bmp", "-"}}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(Cli, NameSetsTheLabelOfOneInputWithTheModeWhenThereAreSeveral) {

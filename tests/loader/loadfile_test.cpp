@@ -1,6 +1,8 @@
 // Loading by file name: the kind from the extension, and the errors of each failure, with
 // their exact messages and classes.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -36,9 +38,9 @@ protected:
 
 // The message of what LoadPictureFile raises for the path, with its class checked.
 template <typename Error>
-QString ErrorOf(const QString& path) {
+QString ErrorOf(const QString& path, OtherFiles others = OtherFiles::Refuse) {
     try {
-        LoadPictureFile(path);
+        LoadPictureFile(path, others);
     } catch (const Error& e) {
         return e.message();
     } catch (const Exception& e) {
@@ -186,6 +188,61 @@ TEST_F(LoadFile, RowTooWideForTheReader) {
     const QString path = write("wide.bmp", BmpBytes(s));
     ASSERT_TRUE(QFile::resize(path, 14 + 40 + qint64(s.width) * 4));
     EXPECT_EQ(ErrorOf<EOutOfResources>(path), "Out of system resources");
+}
+
+// Pipes, FIFOs and devices may never deliver, or never end: refused by default, before they
+// are opened, so a FIFO without a writer does not hold the load up.
+TEST_F(LoadFile, FilesThatAreNotPlainAreRefused) {
+    const QString fifo = dir_.filePath("fifo.bmp");
+    ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+    const QString zero = dir_.filePath("zero.bmp");
+    const QString null = dir_.filePath("null.wmf");
+    ASSERT_TRUE(QFile::link("/dev/zero", zero));
+    ASSERT_TRUE(QFile::link("/dev/null", null));
+    for (const QString& path : {fifo, zero, null}) {
+        EXPECT_EQ(ErrorOf<EFOpenError>(path), "Cannot open file " + path);
+    }
+}
+
+// Read as a stream, a FIFO gives the picture that the file gives; a device or pipe that gives
+// nothing is no picture, unlike an empty file.
+TEST_F(LoadFile, StreamsGiveThePictureOfTheirBytes) {
+    const QString fifo = dir_.filePath("fifo.bmp");
+    ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+    const pid_t writer = fork();
+    ASSERT_GE(writer, 0);
+    if (writer == 0) {
+        const int fd = ::open(QFile::encodeName(fifo).constData(), O_WRONLY);
+        const QByteArray bytes = OnePixel();
+        _exit(fd >= 0 && ::write(fd, bytes.constData(), bytes.size()) == bytes.size() ? 0 : 1);
+    }
+    const Picture p = LoadPictureFile(fifo, OtherFiles::ReadAsStream);
+    int status = 0;
+    ASSERT_EQ(waitpid(writer, &status, 0), writer);
+    EXPECT_EQ(status, 0);
+    ASSERT_TRUE(p.isBitmap());
+    EXPECT_EQ(p.width(), 1);
+    EXPECT_EQ(p.pixel(0, 0), 0x010203u);
+
+    const QString null = dir_.filePath("null.bmp");
+    ASSERT_TRUE(QFile::link("/dev/null", null));
+    EXPECT_EQ(ErrorOf<EReadError>(null, OtherFiles::ReadAsStream), "Stream read error");
+    // A folder is never a stream.
+    const QString folder = dir_.filePath("folder.bmp");
+    ASSERT_TRUE(QDir().mkdir(folder));
+    EXPECT_EQ(ErrorOf<EFOpenError>(folder, OtherFiles::ReadAsStream), "Cannot open file " + folder);
+}
+
+TEST_F(LoadFile, EndlessStreamStopsAtTheMemoryBound) {
+    const int fd = ::open("/dev/zero", O_RDONLY);
+    ASSERT_GE(fd, 0);
+    try {
+        LoadPictureStream(fd, Picture::Kind::Metafile, 8 << 20);
+        ADD_FAILURE() << "an endless stream loaded";
+    } catch (const EOutOfResources& e) {
+        EXPECT_EQ(e.message(), "Out of system resources");
+    }
+    ::close(fd);
 }
 
 }  // namespace

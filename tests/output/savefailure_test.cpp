@@ -13,9 +13,14 @@
 #include <QFileInfo>
 #include <QTemporaryDir>
 #include <chrono>
+#include <cstring>
+#include <functional>
 #include <thread>
 
 #include "output/picturebin.h"
+#include "platform/exceptions.h"
+#include "platform/fileservices.h"
+#include "platform/signalcleanup.h"
 #include "saveoutcome.h"
 #include "testpictures.h"
 
@@ -128,7 +133,8 @@ TEST_F(SaveFailureTest, NewFileInAReadOnlyFolderFailsAtCreation) {
 }
 
 TEST_F(SaveFailureTest, WritableTargetInAReadOnlyFolderIsWrittenInPlace) {
-    // No new file can be made beside it, so the target itself is emptied and written.
+    // No new file can be made beside it, so the target itself is written over, then cut to
+    // the new length.
     const QString folder = makeFolder("closed", kReadOnlyFolder, true, 0666);
     const SaveOutcome o = RunSaveInChild(DropToNobody, saveTo(folder + "/old.bin", 9, 1));
     EXPECT_FALSE(o.failed) << o.message.toStdString();
@@ -137,13 +143,105 @@ TEST_F(SaveFailureTest, WritableTargetInAReadOnlyFolderIsWrittenInPlace) {
     EXPECT_EQ(Entries(folder), QStringList{"old.bin"});
 }
 
+// Lets the first `bytes` of any file through and then stops a write, as a full disk does.
+bool LimitFileSize(rlim_t bytes) {
+    const rlimit limit{bytes, bytes};
+    return ::signal(SIGXFSZ, SIG_IGN) != SIG_ERR && ::setrlimit(RLIMIT_FSIZE, &limit) == 0;
+}
+
+TEST_F(SaveFailureTest, FailedWriteInPlaceGivesTheOldFileBack) {
+    // The folder takes no new file, so the target's own bytes are written over; the new file
+    // (960 bytes) outgrows the old one (320 bytes) and the disk fills at 400 bytes.
+    const QString folder = makeFolder("closed", kReadOnlyFolder, true, 0666);
+    const auto nobodyOnAFullDisk = [] { return DropToNobody() && LimitFileSize(400); };
+    expectFailure(RunSaveInChild(nobodyOnAFullDisk, saveTo(folder + "/old.bin", 64, 40)),
+                  {101, "Disk full", {"Saving To File..."}});
+    expectUntouched(folder);
+}
+
+TEST_F(SaveFailureTest, UnfinishedWriteInPlaceGivesTheOldFileBack) {
+    // Whatever ends a save before it is closed: the old bytes and length come back.
+    const QString folder = makeFolder("closed", kReadOnlyFolder, true, 0666);
+    const SaveOutcome o = RunSaveInChild(DropToNobody, [&](const StatusText&) {
+        OutputFile file(folder + "/old.bin");
+        const QByteArray longer(1000, 'n');
+        file.write(longer.constData(), longer.size());
+        throw Exception(QStringLiteral("stopped"));
+    });
+    EXPECT_EQ(o.message, "stopped");
+    expectUntouched(folder);
+}
+
+TEST_F(SaveFailureTest, WriteOnlyTargetInAReadOnlyFolderIsRefused) {
+    // Its old bytes cannot be read to be kept, so it is not written over at all.
+    const QString folder = makeFolder("closed", kReadOnlyFolder, true, 0222);
+    expectFailure(RunSaveInChild(DropToNobody, saveTo(folder + "/old.bin")), kAccessDenied);
+    EXPECT_EQ(::chmod(native(folder + "/old.bin").constData(), 0644), 0);
+    expectUntouched(folder);
+}
+
+class InterruptedSaveTest : public SaveFailureTest, public ::testing::WithParamInterface<int> {};
+
+// Starts a save in a child that has installed the handlers, as the programs do, writes
+// `bytes` bytes to `target`, then ends the child with `signal` there; gives its status.
+int InterruptSave(const std::function<bool()>& prepare, const QString& target, int bytes,
+                  int signal) {
+    int ready[2];
+    if (::pipe(ready) != 0) {
+        return -1;
+    }
+    std::fflush(nullptr);
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        ::close(ready[0]);
+        if (!prepare()) {
+            ::_exit(3);
+        }
+        RemoveUnfinishedFilesOn({SIGINT, SIGTERM, SIGHUP});
+        OutputFile file(target);
+        const QByteArray some(bytes, 'n');
+        file.write(some.constData(), some.size());
+        [[maybe_unused]] const ssize_t told = ::write(ready[1], "w", 1);
+        for (;;) {
+            ::pause();
+        }
+    }
+    ::close(ready[1]);
+    char c = 0;
+    const bool reached = ::read(ready[0], &c, 1) == 1;
+    ::close(ready[0]);
+    if (reached) {
+        ::kill(pid, signal);
+    }
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    return status;
+}
+
+TEST_P(InterruptedSaveTest, EndsWithTheSignalLeavingNoNewFile) {
+    const QString folder = makeFolder("open", 0755, true);
+    const int status = InterruptSave([] { return true; }, folder + "/old.bin", 4096, GetParam());
+    ASSERT_TRUE(WIFSIGNALED(status)) << "status " << status;
+    EXPECT_EQ(WTERMSIG(status), GetParam());
+    expectUntouched(folder);
+}
+
+TEST_P(InterruptedSaveTest, EndsWithTheSignalGivingAFileWrittenInPlaceItsBytesBack) {
+    // The folder takes no new file: the target itself was being written over, and outgrown.
+    const QString folder = makeFolder("closed", kReadOnlyFolder, true, 0666);
+    const int status = InterruptSave(DropToNobody, folder + "/old.bin", 4096, GetParam());
+    ASSERT_TRUE(WIFSIGNALED(status)) << "status " << status;
+    EXPECT_EQ(WTERMSIG(status), GetParam());
+    expectUntouched(folder);
+}
+
+INSTANTIATE_TEST_SUITE_P(Signals, InterruptedSaveTest, ::testing::Values(SIGINT, SIGTERM, SIGHUP),
+                         [](const auto& info) { return std::string(::sigabbrev_np(info.param)); });
+
 TEST_F(SaveFailureTest, ShortWriteIsDiskFull) {
     // The file-size limit lets the first bytes through and then stops the write.
     const QString folder = makeFolder("limited", 0755, true);
-    const auto limitFileSize = [] {
-        const rlimit limit{16, 16};
-        return ::signal(SIGXFSZ, SIG_IGN) != SIG_ERR && ::setrlimit(RLIMIT_FSIZE, &limit) == 0;
-    };
+    const auto limitFileSize = [] { return LimitFileSize(16); };
     expectFailure(RunSaveInChild(limitFileSize, saveTo(folder + "/old.bin")),
                   {101, "Disk full", {"Saving To File..."}});
     expectUntouched(folder);

@@ -2,11 +2,15 @@
 # End to end: the real program in a virtual X display, driven by keystrokes as a user drives
 # it. Opens a BMP by typing its path in the open dialog, picks "4 Color Grayscale", saves
 # under a new name without extension, compares the file with the bytes it must hold, and
-# leaves by File > Exit with exit code 0. It waits on windows, never on fixed sleeps.
-#   e2e_test.sh PROGRAM
+# leaves by File > Exit with exit code 0. Then a second run is ended by SIGTERM while a save
+# is held (by the preloaded HOLDSAVE library) just before its new file takes its place: the
+# new file must be gone and the program must end with the signal. It waits on windows and
+# files, never on fixed sleeps.
+#   e2e_test.sh PROGRAM HOLDSAVE
 set -euo pipefail
 
 program=$(realpath "$1")
+holdsave=$(realpath "$2")
 for tool in xvfb-run xdotool; do
     if ! command -v "$tool" >/dev/null; then
         echo "e2e: $tool is missing; scripts/setup installs it" >&2
@@ -15,7 +19,7 @@ for tool in xvfb-run xdotool; do
 done
 if [ -z "${PENUMBRIX_E2E_DISPLAY:-}" ]; then
     export PENUMBRIX_E2E_DISPLAY=1
-    exec xvfb-run -a -s "-screen 0 1024x768x24 -nolisten tcp" "$0" "$program"
+    exec xvfb-run -a -s "-screen 0 1024x768x24 -nolisten tcp" "$0" "$program" "$holdsave"
 fi
 unset QT_QPA_PLATFORM  # the tests run headless; this one needs the X display
 
@@ -122,4 +126,37 @@ status=0
 wait "$pid" || status=$?
 pid=
 [ $status -eq 0 ] || fail "exit code $status"
-echo "e2e: opened, picked 4 Color Grayscale, saved the expected bytes, exited with 0"
+
+# Second run: a save held before its new file takes the name, then SIGTERM.
+LD_PRELOAD=$holdsave "$program" 2>"$work/stderr" &
+pid=$!
+main=$(window '^Penumbrix$')
+start_height=$(height_of "$main")
+focus "$main"
+xdotool key ctrl+o
+dialog=$(window '^Penumbrix Open$')
+focus "$dialog"
+xdotool type --delay 5 "$work/picture.bmp"
+xdotool key Return
+until_true gone '^Penumbrix Open$'
+until_true height_changed "$main" "$start_height"
+focus "$main"
+xdotool key Tab
+xdotool key Down Down
+xdotool key ctrl+s
+dialog=$(window '^Penumbrix Save$')
+focus "$dialog"
+xdotool type --delay 5 "$work/held"
+xdotool key Return
+held() { grep -q 'penumbrix-test: save held' "$work/stderr"; }
+until_true held
+ls -A "$work" | grep -q '^\.penumbrix-' || fail "no new file while the save is held"
+kill -TERM "$pid"
+status=0
+wait "$pid" || status=$?
+pid=
+[ $status -eq $((128 + 15)) ] || fail "ended with $status, not by SIGTERM"
+! ls -A "$work" | grep -q '^\.penumbrix-' || fail "the new file was left behind"
+[ ! -e "$work/held" ] || fail "an unfinished save took the name"
+echo "e2e: opened, picked 4 Color Grayscale, saved the expected bytes, exited with 0;" \
+    "ended by SIGTERM during a save, leaving no file"

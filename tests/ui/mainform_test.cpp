@@ -1,5 +1,7 @@
 // The main window on its own: layout, the geometry after loads, the states and their
 // transitions, the selector and the views, and the Open and Save commands.
+#include <sys/stat.h>
+
 #include <QAction>
 #include <QApplication>
 #include <QBuffer>
@@ -100,6 +102,8 @@ private slots:
     void openCancelledChangesNothing();
     void failedLoadChangesNothing_data();
     void failedLoadChangesNothing();
+    void fileThatIsNotPlainIsRefused_data();
+    void fileThatIsNotPlainIsRefused();
     void loadSwitchesBackWithoutChangeEvent();
     void selectorShowsOneView();
     void viewsShowRenditions();
@@ -419,6 +423,32 @@ void MainFormTest::failedLoadChangesNothing() {
     QCOMPARE(modal_->boxes[0].caption, QStringLiteral("Penumbrix"));
     QCOMPARE(modal_->boxes[0].text, message);
     QCOMPARE(modal_->boxes[0].icon, QMessageBox::Critical);
+    QVERIFY(Take() == before);
+}
+
+void MainFormTest::fileThatIsNotPlainIsRefused_data() {
+    QTest::addColumn<QString>("kind");
+    QTest::newRow("FIFO without a writer") << "fifo";
+    QTest::newRow("endless device") << "/dev/zero";
+    QTest::newRow("empty device") << "/dev/null";
+}
+
+void MainFormTest::fileThatIsNotPlainIsRefused() {
+    // Such a file may never deliver, or never end: refused at once, as a file that cannot be
+    // opened, instead of freezing the window or showing an empty picture.
+    QFETCH(QString, kind);
+    const QString path = dir_->filePath(QStringLiteral("odd.bmp"));
+    if (kind == QLatin1String("fifo")) {
+        QCOMPARE(::mkfifo(QFile::encodeName(path).constData(), 0600), 0);
+    } else {
+        QVERIFY(QFile::link(kind, path));
+    }
+    open(WriteBmp(dir_->path(), QStringLiteral("good.bmp"), Filled(300, 40, kRed)));
+    const Snapshot before = Take();
+    open(path);
+
+    QCOMPARE(modal_->boxes.size(), 1u);
+    QCOMPARE(modal_->boxes[0].text, QStringLiteral("Cannot open file %1.").arg(path));
     QVERIFY(Take() == before);
 }
 

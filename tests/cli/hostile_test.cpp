@@ -1,0 +1,583 @@
+// penumbrix-convert under hostile conditions: names that stand for descriptors, links that
+// lead to inputs, to other outputs or out of shared folders, inputs that are streams, names
+// that are not text, full devices, closed descriptors and signals. Each case runs the real
+// program with the arguments as bytes, in a folder of its own, and looks at every file after.
+#include <dirent.h>
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <grp.h>
+
+#include <QBuffer>
+#include <QDir>
+#include <QFile>
+#include <QImage>
+#include <QTemporaryDir>
+#include <cstring>
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "examplepicture.h"
+
+#if defined(__SANITIZE_ADDRESS__)
+#define PENUMBRIX_SANITIZED 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define PENUMBRIX_SANITIZED 1
+#endif
+#endif
+
+namespace {
+
+#ifdef PENUMBRIX_SANITIZED
+constexpr bool kSanitized = true;
+#else
+constexpr bool kSanitized = false;
+#endif
+
+constexpr uid_t kNobody = 65534;
+const QByteArray kOld = QByteArray("the user's own bytes, kept whole ").repeated(10);  // 330
+
+QByteArray BmpBytes(const QImage& image) {
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "BMP");
+    return bytes;
+}
+
+// The test's folder: files by their byte names, relative to it.
+class Folder {
+public:
+    explicit Folder(const QString& root) : root_(QFile::encodeName(root)) {}
+
+    QByteArray at(const QByteArray& name) const { return root_ + '/' + name; }
+
+    void write(const QByteArray& name, const QByteArray& bytes) const {
+        const int fd = ::open(at(name).constData(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        ASSERT_GE(fd, 0) << name.toStdString();
+        ASSERT_EQ(::write(fd, bytes.constData(), bytes.size()), bytes.size());
+        ::close(fd);
+    }
+    void writeBmp(const QByteArray& name, const QImage& image) const {
+        write(name, BmpBytes(image));
+    }
+    QByteArray read(const QByteArray& name) const {
+        QByteArray bytes;
+        const int fd = ::open(at(name).constData(), O_RDONLY);
+        if (fd < 0) {
+            return "<missing>";
+        }
+        char buffer[4096];
+        ssize_t n;
+        while ((n = ::read(fd, buffer, sizeof buffer)) > 0) {
+            bytes.append(buffer, n);
+        }
+        ::close(fd);
+        return bytes;
+    }
+    void mkdir(const QByteArray& name, mode_t mode = 0755) const {
+        ASSERT_EQ(::mkdir(at(name).constData(), 0755), 0);
+        ASSERT_EQ(::chmod(at(name).constData(), mode), 0);
+    }
+    void link(const QByteArray& target, const QByteArray& name) const {
+        ASSERT_EQ(::symlink(target.constData(), at(name).constData()), 0);
+    }
+    // The names in a folder, sorted, without "." and "..".
+    std::vector<std::string> entries(const QByteArray& name = ".") const {
+        QDir dir(QFile::decodeName(at(name)));
+        std::vector<std::string> names;
+        for (const QString& entry :
+             dir.entryList(QDir::AllEntries | QDir::System | QDir::Hidden | QDir::NoDotAndDotDot,
+                           QDir::Name)) {
+            names.push_back(QFile::encodeName(entry).toStdString());
+        }
+        return names;
+    }
+
+private:
+    QByteArray root_;
+};
+
+struct Outcome {
+    int status = -1;  // as waitpid gives it
+    QByteArray out;
+    QByteArray err;
+};
+
+// How the program is started: its arguments, what its standard input gives (none: /dev/null),
+// and what the child does before it becomes the program (descriptors, rights, limits).
+struct Launch {
+    std::vector<QByteArray> arguments;
+    std::optional<QByteArray> input = std::nullopt;
+    std::function<bool(const Folder&)> prepare = nullptr;
+    bool holdSaves = false;
+};
+
+class Running {
+public:
+    Running(const Folder& folder, const Launch& launch) {
+        int in[2], out[2], err[2];
+        if (::pipe(in) != 0 || ::pipe(out) != 0 || ::pipe(err) != 0) {
+            ADD_FAILURE() << "no pipes";
+            return;
+        }
+        std::vector<QByteArray> argv{PENUMBRIX_CONVERT};
+        argv.insert(argv.end(), launch.arguments.begin(), launch.arguments.end());
+        std::vector<char*> pointers;
+        for (QByteArray& a : argv) {
+            pointers.push_back(a.data());
+        }
+        pointers.push_back(nullptr);
+        std::fflush(nullptr);
+        pid_ = ::fork();
+        if (pid_ == 0) {
+            ::dup2(launch.input ? in[0] : ::open("/dev/null", O_RDONLY), STDIN_FILENO);
+            ::dup2(out[1], STDOUT_FILENO);
+            ::dup2(err[1], STDERR_FILENO);
+            for (int fd : {in[0], in[1], out[0], out[1], err[0], err[1]}) {
+                ::close(fd);
+            }
+            if (::chdir(folder.at(".").constData()) != 0 ||
+                (launch.prepare && !launch.prepare(folder))) {
+                ::_exit(125);
+            }
+            if (launch.holdSaves) {
+                ::setenv("LD_PRELOAD", PENUMBRIX_HOLDSAVE, 1);
+                // The sanitizer runtime then is not the first library; that is harmless here.
+                const char* options = ::getenv("ASAN_OPTIONS");
+                const std::string asan =
+                    std::string(options ? options : "") + ":verify_asan_link_order=0";
+                ::setenv("ASAN_OPTIONS", asan.c_str(), 1);
+            }
+            ::execv(pointers[0], pointers.data());
+            ::_exit(126);
+        }
+        ::close(in[0]);
+        ::close(out[1]);
+        ::close(err[1]);
+        if (launch.input) {
+            // Small enough for the pipe: written whole before the program reads.
+            EXPECT_EQ(::write(in[1], launch.input->constData(), launch.input->size()),
+                      launch.input->size());
+        }
+        ::close(in[1]);
+        out_ = out[0];
+        err_ = err[0];
+    }
+
+    // Reads standard error until `text` has come, or the program has ended.
+    bool awaitError(const QByteArray& text) {
+        while (!outcome_.err.contains(text)) {
+            char buffer[256];
+            const ssize_t n = ::read(err_, buffer, sizeof buffer);
+            if (n <= 0) {
+                return false;
+            }
+            outcome_.err.append(buffer, n);
+        }
+        return true;
+    }
+
+    void signal(int number) const { ::kill(pid_, number); }
+
+    Outcome finish() {
+        for (auto [fd, into] : {std::pair{out_, &outcome_.out}, std::pair{err_, &outcome_.err}}) {
+            char buffer[4096];
+            ssize_t n;
+            while ((n = ::read(fd, buffer, sizeof buffer)) > 0) {
+                into->append(buffer, n);
+            }
+            ::close(fd);
+        }
+        ::waitpid(pid_, &outcome_.status, 0);
+        return outcome_;
+    }
+
+private:
+    pid_t pid_ = -1;
+    int out_ = -1;
+    int err_ = -1;
+    Outcome outcome_;
+};
+
+// The outputs are tiny, so the pipes hold all of them until the program has ended.
+Outcome RunProgram(const Folder& folder, const Launch& launch) {
+    return Running(folder, launch).finish();
+}
+
+bool DropToNobody() {
+    if (::geteuid() != 0) {
+        return true;
+    }
+    return ::setgroups(0, nullptr) == 0 && ::setgid(kNobody) == 0 && ::setuid(kNobody) == 0;
+}
+
+bool LimitFileSize(rlim_t bytes) {
+    const rlimit limit{bytes, bytes};
+    return ::signal(SIGXFSZ, SIG_IGN) != SIG_ERR && ::setrlimit(RLIMIT_FSIZE, &limit) == 0;
+}
+
+std::string Exited(int code) {
+    return "exit " + std::to_string(code);
+}
+
+std::string StatusText(int status) {
+    if (WIFEXITED(status)) {
+        return Exited(WEXITSTATUS(status));
+    }
+    if (WIFSIGNALED(status)) {
+        return std::string("signal ") + ::sigabbrev_np(WTERMSIG(status));
+    }
+    return "status " + std::to_string(status);
+}
+
+using Entries = std::vector<std::string>;
+
+struct Case {
+    const char* name;
+    std::function<void(const Folder&)> setup;  // before the run, in the test
+    Launch launch;
+    int exitCode;
+    QByteArray err;  // exactly
+    std::function<void(const Folder&, const Outcome&)> check;
+    bool needsRoot = false;
+};
+
+void PrintTo(const Case& c, std::ostream* os) {
+    *os << c.name;
+}
+
+void Example(const Folder& f) {
+    f.writeBmp("example.bmp", ExamplePicture());
+}
+
+// 64 x 40 pixels: its g8 file (960 bytes) outgrows kOld.
+QImage LargerPicture() {
+    QImage image(64, 40, QImage::Format_RGB32);
+    image.fill(qRgb(0, 0, 0));
+    return image;
+}
+
+const std::vector<Case> kCases = {
+    // 1. Names that stand for the program's own descriptors.
+    {"StandardOutputByNameAppends",
+     [](const Folder& f) {
+         Example(f);
+         f.write("log.bin", "HEADER\n");
+     },
+     {{"-q", "-m", "bw", "-o", "/dev/stdout", "example.bmp"},
+      {},
+      [](const Folder& f) {
+          const int fd = ::open(f.at("log.bin").constData(), O_WRONLY | O_APPEND);
+          return fd >= 0 && ::dup2(fd, STDOUT_FILENO) == STDOUT_FILENO;
+      }},
+     0,
+     "",
+     [](const Folder& f, const Outcome&) {
+         EXPECT_EQ(f.read("log.bin"), "HEADER\n" + kExampleBW);
+         EXPECT_EQ(f.entries(), (Entries{"example.bmp", "log.bin"}));
+     }},
+    {"ProcDescriptorOfAPipe",
+     Example,
+     {{"-q", "-m", "g4", "-o", "/proc/self/fd/1", "example.bmp"}},
+     0,
+     "",
+     [](const Folder& f, const Outcome& o) {
+         EXPECT_EQ(o.out, kExampleG4);
+         EXPECT_EQ(f.entries(), (Entries{"example.bmp"}));
+     }},
+    {"DescriptorOfADeletedFile",
+     Example,
+     {{"-q", "-m", "bw", "-o", "/dev/fd/3", "example.bmp"},
+      {},
+      [](const Folder& f) {
+          const int fd = ::open(f.at("gone.bin").constData(), O_RDWR | O_CREAT, 0644);
+          return fd >= 0 && ::dup2(fd, 3) == 3 && ::unlink(f.at("gone.bin").constData()) == 0;
+      }},
+     0,
+     "",
+     [](const Folder& f, const Outcome&) { EXPECT_EQ(f.entries(), (Entries{"example.bmp"})); }},
+
+    // 3, 4, 7. Outputs that are inputs, or each other, as files.
+    {"PreviewOverItsOutput",
+     Example,
+     {{"-m", "bw", "--preview", "-o", "shot.png", "example.bmp"}},
+     1,
+     "penumbrix-convert: example.bmp: shot.png and shot.png are the same file.\n"
+     "Converted 0 of 1 picture into 0 files; 1 failed.\n",
+     [](const Folder& f, const Outcome&) { EXPECT_EQ(f.entries(), (Entries{"example.bmp"})); }},
+    {"OutputOverItsInput",
+     Example,
+     {{"-q", "-m", "bw", "-o", "example.bmp", "example.bmp"}},
+     1,
+     "penumbrix-convert: example.bmp: example.bmp and example.bmp are the same file.\n",
+     [](const Folder& f, const Outcome&) {
+         EXPECT_EQ(f.read("example.bmp"), BmpBytes(ExamplePicture()));
+     }},
+    {"OutputLinkedToAnInput",
+     [](const Folder& f) {
+         Example(f);
+         f.writeBmp("other.bmp", LargerPicture());
+         f.link("other.bmp", "example.bw.bin");
+     },
+     {{"-q", "-m", "bw", "example.bmp", "other.bmp"}},
+     1,
+     "penumbrix-convert: example.bmp: example.bw.bin and other.bmp are the same file.\n",
+     [](const Folder& f, const Outcome&) {
+         EXPECT_EQ(f.read("other.bmp"), BmpBytes(LargerPicture()));
+         EXPECT_EQ(f.read("other.bw.bin").size(), 8 * 40);
+     }},
+    {"TwoOutputsOneFileThroughALink",
+     [](const Folder& f) {
+         f.mkdir("a");
+         f.mkdir("b");
+         f.mkdir("o4");
+         f.writeBmp("a/x.bmp", ExamplePicture());
+         f.writeBmp("b/alias.bmp", LargerPicture());
+         f.link("x.bw.bin", "o4/alias.bw.bin");
+     },
+     {{"-q", "-m", "bw", "-d", "o4", "a/x.bmp", "b/alias.bmp"}},
+     1,
+     "penumbrix-convert: b/alias.bmp: o4/alias.bw.bin was already written for another input.\n",
+     [](const Folder& f, const Outcome&) { EXPECT_EQ(f.read("o4/x.bw.bin"), kExampleBW); }},
+    {"InputFolderLinkedToAnother",
+     [](const Folder& f) {
+         f.mkdir("in1");
+         f.writeBmp("in1/x.bmp", ExamplePicture());
+         f.link("in1", "in2");
+     },
+     {{"-q", "-m", "bw", "in1/x.bmp", "in2/x.bmp"}},
+     1,
+     "penumbrix-convert: in2/x.bmp: in2/x.bw.bin was already written for another input.\n",
+     [](const Folder& f, const Outcome&) { EXPECT_EQ(f.read("in1/x.bw.bin"), kExampleBW); }},
+
+    // 5. Streams.
+    {"StandardInputAsDash",
+     {},
+     {{"-q", "-m", "g8", "-"}, BmpBytes(ExamplePicture())},
+     0,
+     "",
+     [](const Folder& f, const Outcome&) {
+         EXPECT_EQ(f.read("stdin.g8.bin"), kExampleG8);
+         EXPECT_EQ(f.entries(), (Entries{"stdin.g8.bin"}));
+     }},
+    {"LinkToStandardInput",
+     [](const Folder& f) { f.link("/dev/stdin", "in.bmp"); },
+     {{"-q", "-m", "bw", "in.bmp"}, BmpBytes(ExamplePicture())},
+     0,
+     "",
+     [](const Folder& f, const Outcome&) { EXPECT_EQ(f.read("in.bw.bin"), kExampleBW); }},
+    {"Fifo",
+     [](const Folder& f) {
+         ASSERT_EQ(::mkfifo(f.at("f.bmp").constData(), 0600), 0);
+         std::fflush(nullptr);
+         if (::fork() == 0) {  // the writer: ends once the program has read it all
+             const int fd = ::open(f.at("f.bmp").constData(), O_WRONLY);
+             const QByteArray bytes = BmpBytes(ExamplePicture());
+             ::_exit(fd >= 0 && ::write(fd, bytes.constData(), bytes.size()) == bytes.size() ? 0
+                                                                                             : 1);
+         }
+     },
+     {{"-q", "-m", "g4", "f.bmp"}},
+     0,
+     "",
+     [](const Folder& f, const Outcome&) {
+         ::wait(nullptr);
+         EXPECT_EQ(f.read("f.g4.bin"), kExampleG4);
+     }},
+    {"DeviceThatGivesNothing",
+     [](const Folder& f) { f.link("/dev/null", "n.bmp"); },
+     {{"-q", "-m", "bw", "n.bmp"}},
+     1,
+     "penumbrix-convert: n.bmp: Stream read error.\n",
+     [](const Folder& f, const Outcome&) { EXPECT_EQ(f.entries(), (Entries{"n.bmp"})); }},
+
+    // 2. A folder that takes no new file, on a disk that fills.
+    {"FullDiskInPlaceKeepsTheOldFile",
+     [](const Folder& f) {
+         f.writeBmp("big.bmp", LargerPicture());
+         f.mkdir("locked");
+         f.write("locked/mine.bin", kOld);
+         ASSERT_EQ(::chmod(f.at("locked/mine.bin").constData(), 0666), 0);
+         ASSERT_EQ(::chmod(f.at("locked").constData(), 0555), 0);
+     },
+     {{"-q", "-m", "g8", "-o", "locked/mine.bin", "big.bmp"},
+      {},
+      [](const Folder&) { return DropToNobody() && LimitFileSize(400); }},
+     1,
+     "penumbrix-convert: locked/mine.bin: Disk full.\n",
+     [](const Folder& f, const Outcome&) {
+         EXPECT_EQ(f.read("locked/mine.bin"), kOld);
+         EXPECT_EQ(f.entries("locked"), (Entries{"mine.bin"}));
+     }},
+
+    // 8. Links planted in a shared folder.
+    {"ForeignLinkInAStickyFolderIsRefused",
+     [](const Folder& f) {
+         Example(f);
+         f.write("important.conf", kOld);
+         f.mkdir("shared", 01777);
+         f.link("../important.conf", "shared/example.bw.bin");
+         ASSERT_EQ(::lchown(f.at("shared/example.bw.bin").constData(), kNobody, kNobody), 0);
+     },
+     {{"-q", "-m", "bw", "-d", "shared", "example.bmp"}},
+     1,
+     "penumbrix-convert: shared/example.bw.bin: File access denied.\n",
+     [](const Folder& f, const Outcome&) {
+         EXPECT_EQ(f.read("important.conf"), kOld);
+         EXPECT_EQ(f.entries("shared"), (Entries{"example.bw.bin"}));
+     },
+     true},
+    {"OwnLinkInAStickyFolderIsFollowed",
+     [](const Folder& f) {
+         Example(f);
+         f.write("mine.bin", kOld);
+         f.mkdir("shared", 01777);
+         f.link("../mine.bin", "shared/example.bw.bin");
+     },
+     {{"-q", "-m", "bw", "-d", "shared", "example.bmp"}},
+     0,
+     "",
+     [](const Folder& f, const Outcome&) { EXPECT_EQ(f.read("mine.bin"), kExampleBW); }},
+
+    // 10. Names that are not UTF-8.
+    {"NameThatIsNotText",
+     [](const Folder& f) {
+         f.writeBmp(
+             "bad\xff"
+             "name.bmp",
+             ExamplePicture());
+     },
+     {{"-q", "-m", "bw",
+       "bad\xff"
+       "name.bmp",
+       "missing\xfe.bmp"}},
+     1,
+     "penumbrix-convert: missing\xfe.bmp: Cannot open file missing\xfe.bmp.\n",
+     [](const Folder& f, const Outcome&) {
+         EXPECT_EQ(f.read("bad\xff"
+                          "name.bw.bin"),
+                   kExampleBW);
+     }},
+
+    // 11. Standard output that takes nothing.
+    {"HelpIntoAFullDevice",
+     {},
+     {{"--help"}, {}, [](const Folder&) { return ::dup2(::open("/dev/full", O_WRONLY), 1) == 1; }},
+     1,
+     "penumbrix-convert: standard output: Disk full.\n",
+     {}},
+    {"VersionIntoAFullDevice",
+     {},
+     {{"--version"},
+      {},
+      [](const Folder&) { return ::dup2(::open("/dev/full", O_WRONLY), 1) == 1; }},
+     1,
+     "penumbrix-convert: standard output: Disk full.\n",
+     {}},
+    {"InfoWithStandardOutputClosed",
+     Example,
+     {{"-i", "example.bmp"}, {}, [](const Folder&) { return ::close(STDOUT_FILENO) == 0; }},
+     1,
+     "penumbrix-convert: standard output: I/O error 1009.\n"
+     "Read 0 of 1 picture; 1 failed.\n",
+     {}},
+};
+
+class Hostile : public ::testing::TestWithParam<Case> {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(dir_.isValid());
+        // The unprivileged user must reach into the folder.
+        ASSERT_EQ(::chmod(QFile::encodeName(dir_.path()).constData(), 0755), 0);
+    }
+    void TearDown() override {
+        // Folders open again, and files whose names Qt cannot spell removed here, so that the
+        // temporary folder can go.
+        DIR* top = ::opendir(folder_.at(".").constData());
+        ASSERT_NE(top, nullptr);
+        while (const dirent* entry = ::readdir(top)) {
+            const QByteArray path = folder_.at(entry->d_name);
+            struct stat st {};
+            if (::lstat(path.constData(), &st) == 0 && S_ISDIR(st.st_mode)) {
+                ::chmod(path.constData(), 0755);
+            } else {
+                ::unlink(path.constData());
+            }
+        }
+        ::closedir(top);
+    }
+
+    QTemporaryDir dir_;
+    Folder folder_{dir_.path()};
+};
+
+TEST_P(Hostile, EndsAsItShouldAndKeepsEveryByte) {
+    const Case& c = GetParam();
+    if (c.needsRoot && ::geteuid() != 0) {
+        GTEST_SKIP() << "a link of another user needs root to make";
+    }
+    if (c.setup) {
+        c.setup(folder_);
+    }
+    const Outcome o = RunProgram(folder_, c.launch);
+    EXPECT_EQ(StatusText(o.status), Exited(c.exitCode));
+    EXPECT_EQ(o.err, c.err);
+    if (c.check) {
+        c.check(folder_, o);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, Hostile, ::testing::ValuesIn(kCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// 5. A stream that never ends stops at the memory bound, here the address space's limit.
+TEST(HostileStream, EndlessDeviceRunsOutOfResources) {
+    if (kSanitized) {
+        GTEST_SKIP() << "the sanitizers need more address space than the limit leaves";
+    }
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const Folder f(dir.path());
+    f.link("/dev/zero", "z.bmp");
+    const Outcome o = RunProgram(f, {{"-q", "-m", "bw", "z.bmp"}, {}, [](const Folder&) {
+                                         const rlimit limit{rlim_t(1) << 30, rlim_t(1) << 30};
+                                         return ::setrlimit(RLIMIT_AS, &limit) == 0;
+                                     }});
+    EXPECT_EQ(StatusText(o.status), Exited(1));
+    EXPECT_EQ(o.err, "penumbrix-convert: z.bmp: Out of system resources.\n");
+    EXPECT_EQ(f.entries(), (Entries{"z.bmp"}));
+}
+
+// 6. Interrupted while its new file is complete but not yet in place: the new file goes, the
+// old one stays, and the program ends with the signal.
+class HostileSignal : public ::testing::TestWithParam<int> {};
+
+TEST_P(HostileSignal, RemovesTheNewFileAndEndsWithTheSignal) {
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const Folder f(dir.path());
+    Example(f);
+    f.write("example.g4.bin", kOld);
+    Running running(f, {{"-q", "-m", "g4", "example.bmp"}, {}, {}, true});
+    ASSERT_TRUE(running.awaitError("penumbrix-test: save held\n"));
+    EXPECT_EQ(f.entries().size(), 3u) << "the new file is there while the save is held";
+    running.signal(GetParam());
+    const Outcome o = running.finish();
+    EXPECT_EQ(StatusText(o.status), std::string("signal ") + ::sigabbrev_np(GetParam()));
+    EXPECT_EQ(f.entries(), (Entries{"example.bmp", "example.g4.bin"}));
+    EXPECT_EQ(f.read("example.g4.bin"), kOld);
+}
+
+INSTANTIATE_TEST_SUITE_P(Signals, HostileSignal, ::testing::Values(SIGINT, SIGTERM, SIGHUP),
+                         [](const auto& info) { return std::string(::sigabbrev_np(info.param)); });
+
+}  // namespace
