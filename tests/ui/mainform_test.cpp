@@ -18,6 +18,7 @@
 #include <memory>
 
 #include "app/startup.h"
+#include "bmpbytes.h"
 #include "conversion/graylevels.h"
 #include "ui/aboutdlg.h"
 #include "ui/mainform.h"
@@ -103,6 +104,7 @@ private slots:
     void loadSwitchesBackWithoutChangeEvent();
     void selectorShowsOneView();
     void viewsShowRenditions();
+    void loadedPictureDrawnOpaque();
     void secondPictureReplacesRenditions();
     void iconConversionFails_data();
     void iconConversionFails();
@@ -473,6 +475,38 @@ void MainFormTest::viewsShowRenditions() {
         QCOMPARE(shown.pixel(o), c.color);
         QCOMPARE(shown.pixel(o + QPoint(39, 29)), c.color);
     }
+}
+
+void MainFormTest::loadedPictureDrawnOpaque() {
+    // A 32-bit bitmap with an alpha mask: blue, green, red, alpha in each pixel. Transparent
+    // and half-transparent pixels show their stored colours, as the renditions read them.
+    BmpLayout layout(3, 2, 32, 3);
+    layout.headerSize = 124;
+    layout.masks = std::array<quint32, 4>{0x00FF0000, 0x0000FF00, 0x000000FF, 0xFF000000};
+    const auto bytes = [](std::initializer_list<int> values) {
+        QByteArray out;
+        for (int v : values) {
+            out.append(char(v));
+        }
+        return out;
+    };
+    layout.pixels = BottomUp({bytes({50, 100, 200, 0, 50, 100, 200, 128, 1, 2, 3, 255}),
+                              bytes({0, 0, 255, 0, 255, 255, 255, 0, 0, 0, 0, 0})});
+    open(WriteFile(dir_->path(), QStringLiteral("alpha.bmp"), BmpBytes(layout)));
+    QVERIFY(modal_->boxes.empty());
+
+    const QImage shown = MainForm->ImageOrg->grab().toImage();
+    const QPoint o = MainForm->ImageOrg->pictureOrigin();
+    const QRgb expected[2][3] = {{qRgb(200, 100, 50), qRgb(200, 100, 50), qRgb(3, 2, 1)},
+                                 {qRgb(255, 0, 0), qRgb(255, 255, 255), qRgb(0, 0, 0)}};
+    for (int y = 0; y < 2; ++y) {
+        for (int x = 0; x < 3; ++x) {
+            QCOMPARE(shown.pixel(o + QPoint(x, y)), expected[y][x]);
+        }
+    }
+    // The white rendition pixel comes from the transparent white one.
+    select(gmBW);
+    QCOMPARE(MainForm->ImageBW->grab().toImage().pixel(o + QPoint(1, 1)), qRgb(255, 255, 255));
 }
 
 void MainFormTest::secondPictureReplacesRenditions() {
