@@ -114,6 +114,8 @@ private slots:
     void saveBeforeAnyPicture();
     void saveCancelled();
     void saveFailureReported();
+    void saveDialogRefusesMissingFolder_data();
+    void saveDialogRefusesMissingFolder();
     void realOpenDialog();
     void exitClosesWindow();
 
@@ -667,6 +669,79 @@ void MainFormTest::saveFailureReported() {
     MainForm->Save1->trigger();
     QCOMPARE(modal_->boxes.size(), 1u);
     QCOMPARE(ReadFile(dir_->filePath(QStringLiteral("out.bin"))).size(), 3 * 10 * 2);
+}
+
+void MainFormTest::saveDialogRefusesMissingFolder_data() {
+    QTest::addColumn<QString>("typed");    // relative to the dialog's folder
+    QTest::addColumn<bool>("fullPath");    // typed with the folder's full path before it
+    QTest::addColumn<QString>("missing");  // the folder the warning names, relative too
+
+    QTest::newRow("missing folder") << "no/such/out.bin" << true << "no/such";
+    QTest::newRow("relative name") << "gone/out.bin" << false << "gone";
+    QTest::newRow("a file as the folder") << "a.bmp/out.bin" << false << "a.bmp";
+    QTest::newRow("no extension") << "nowhere/calc" << true << "nowhere";
+}
+
+void MainFormTest::saveDialogRefusesMissingFolder() {
+    QFETCH(QString, typed);
+    QFETCH(bool, fullPath);
+    QFETCH(QString, missing);
+
+    open(WriteBmp(dir_->path(), QStringLiteral("a.bmp"), Filled(10, 10, kRed)));
+    select(gmG4);
+    const Snapshot before = Take();
+    // The real save dialog; message boxes stay recorded.
+    Modal().fileDialog = DefaultModalRunners().fileDialog;
+    QFileDialog* dialog = MainForm->SaveDialog;
+    dialog->setDirectory(dir_->path());
+    const auto type = [dialog](const QString& text) {
+        auto* name = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+        QVERIFY(name != nullptr);
+        name->setText(text);
+    };
+
+    // The refused name leaves the dialog open; the user then cancels it.
+    bool stayedOpen = false;
+    std::function<void()> answer = [&] {
+        if (!dialog->isVisible()) {
+            QTimer::singleShot(10, answer);
+            return;
+        }
+        type(fullPath ? dir_->filePath(typed) : typed);
+        QMetaObject::invokeMethod(dialog, "accept");
+        stayedOpen = dialog->isVisible();
+        dialog->reject();
+    };
+    QTimer::singleShot(0, answer);
+    MainForm->Save1->trigger();
+
+    QVERIFY(stayedOpen);
+    QCOMPARE(modal_->boxes.size(), 1u);  // the warning, and no error box after it
+    const ModalScript::Box& box = modal_->boxes[0];
+    QCOMPARE(box.caption, QStringLiteral("Penumbrix Save"));
+    QCOMPARE(box.icon, QMessageBox::Warning);
+    QCOMPARE(box.buttons, QMessageBox::StandardButtons(QMessageBox::Ok));
+    QCOMPARE(box.text, QDir::toNativeSeparators(dir_->filePath(missing)) +
+                           QStringLiteral("\nDirectory not found.\nPlease verify the correct "
+                                          "directory name was given."));
+    QCOMPARE(QDir(dir_->path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot),
+             QStringList{"a.bmp"});
+    QVERIFY(Take() == before);
+
+    // A name in a folder that exists goes through at once.
+    QDir(dir_->path()).mkdir(QStringLiteral("sub"));
+    answer = [&] {
+        if (!dialog->isVisible()) {
+            QTimer::singleShot(10, answer);
+            return;
+        }
+        type(QStringLiteral("sub/out.bin"));
+        QMetaObject::invokeMethod(dialog, "accept");
+    };
+    QTimer::singleShot(0, answer);
+    MainForm->Save1->trigger();
+    QCOMPARE(modal_->boxes.size(), 1u);
+    QCOMPARE(ReadFile(dir_->filePath(QStringLiteral("sub/out.bin"))).size(), 2 * 10 * 2);
 }
 
 void MainFormTest::realOpenDialog() {
