@@ -19,7 +19,7 @@ QByteArray ReadSmallFile(const QString& path) {
     if (!file.open(QIODevice::ReadOnly)) {
         return {};
     }
-    return file.read(1 << 20);  // these files are a few lines; a runaway one is cut
+    return file.readAll();  // a few lines each
 }
 
 // Mount points write a space, tab, newline and backslash as a backslash and three octal
