@@ -6,6 +6,7 @@
 #include "app/appicon.h"
 #include "app/errorreport.h"
 #include "app/layoutfonts.h"
+#include "app/nosettings.h"
 #include "ui/aboutdlg.h"
 #include "ui/mainform.h"
 
@@ -35,6 +36,7 @@ void DestroyForms() {
 int RunApplication(QApplication& app, const std::function<void()>& createForms) {
     SetApplicationIdentity();
     AddLayoutFonts();
+    KeepNoSettings();
     try {
         createForms();
     } catch (...) {

@@ -14,6 +14,7 @@ void CreateForms();
 // Destroys both and clears their references.
 void DestroyForms();
 
-// Runs the program and gives its exit code: 0 once the main window has closed; 1 when the
-// windows could not be created, after the last-resort report, without showing any window.
+// Runs the program, keeping no settings, and gives its exit code: 0 once the main window has
+// closed; 1 when the windows could not be created, after the last-resort report, without showing
+// any window.
 int RunApplication(QApplication& app, const std::function<void()>& createForms = CreateForms);

@@ -12,6 +12,7 @@
 #include "ui/grayscale.h"
 #include "ui/modalboxes.h"
 #include "ui/savebin.h"
+#include "ui/savedialog.h"
 #include "ui/screencenter.h"
 
 TMainForm* MainForm = nullptr;
@@ -40,17 +41,18 @@ TMainForm::TMainForm(QWidget* parent) : QMainWindow(parent) {
     Label1->adjustSize();
     Label2->adjustSize();
 
+    // Qt's own dialogs on every desktop: they check names as the commands need, and they
+    // leave no state with the desktop's file chooser.
     OpenDialog = new QFileDialog(this, QStringLiteral("Penumbrix Open"));
+    OpenDialog->setOption(QFileDialog::DontUseNativeDialog);
     OpenDialog->setObjectName(QStringLiteral("OpenDialog"));
     OpenDialog->setAcceptMode(QFileDialog::AcceptOpen);
     OpenDialog->setFileMode(QFileDialog::ExistingFile);
     OpenDialog->setNameFilter(QStringLiteral("BMP Files (*.bmp)"));
 
     // Asks before replacing a file; no default suffix, so a typed name is used as it is.
-    SaveDialog = new QFileDialog(this, QStringLiteral("Penumbrix Save"));
+    SaveDialog = new SaveFileDialog(this, QStringLiteral("Penumbrix Save"));
     SaveDialog->setObjectName(QStringLiteral("SaveDialog"));
-    SaveDialog->setAcceptMode(QFileDialog::AcceptSave);
-    SaveDialog->setFileMode(QFileDialog::AnyFile);
     SaveDialog->setNameFilter(QStringLiteral("Picture BIN (*.bin)"));
 
     setClientWidth(240);

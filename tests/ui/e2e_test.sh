@@ -1,11 +1,12 @@
 #!/usr/bin/env bash
 # End to end: the real program in a virtual X display, driven by keystrokes as a user drives
-# it. Opens a BMP by typing its path in the open dialog, picks "4 Color Grayscale", saves
-# under a new name without extension, compares the file with the bytes it must hold, and
-# leaves by File > Exit with exit code 0. Then a second run is ended by SIGTERM while a save
-# is held (by the preloaded HOLDSAVE library) just before its new file takes its place: the
-# new file must be gone and the program must end with the signal. It waits on windows and
-# files, never on fixed sleeps.
+# it. Opens a BMP by typing its path in the open dialog, picks "4 Color Grayscale", types a
+# name in a missing folder that the save dialog refuses, saves under a new name without
+# extension, compares the file with the bytes it must hold, and leaves by File > Exit with
+# exit code 0; the user's configuration folders stay empty. Then a second run is ended by
+# SIGTERM while a save is held (by the preloaded HOLDSAVE library) just before its new file
+# takes its place: the new file must be gone and the program must end with the signal. It
+# waits on windows and files, never on fixed sleeps.
 #   e2e_test.sh PROGRAM HOLDSAVE
 set -euo pipefail
 
@@ -24,6 +25,10 @@ fi
 unset QT_QPA_PLATFORM  # the tests run headless; this one needs the X display
 
 work=$(mktemp -d)
+# A home and a configuration folder of the run's own, to see that the program writes nothing
+# there.
+export HOME=$work/home XDG_CONFIG_HOME=$work/config
+mkdir "$HOME" "$XDG_CONFIG_HOME"
 pid=
 cleanup() {
     if [ -n "$pid" ] && kill -0 "$pid" 2>/dev/null; then
@@ -54,6 +59,7 @@ until_true() {
 }
 
 gone() { ! xdotool search --onlyvisible --name "$1" >/dev/null; }
+count_is() { [ "$(xdotool search --onlyvisible --name "$1" | wc -l)" -eq "$2" ]; }
 height_of() { xdotool getwindowgeometry "$1" | sed -n 's/.*Geometry: [0-9]*x//p'; }
 height_changed() { [ "$(height_of "$1")" != "$2" ]; }
 file_size_is() { [ -f "$1" ] && [ "$(stat -c %s "$1")" -eq "$2" ]; }
@@ -107,10 +113,20 @@ focus "$main"
 xdotool key Tab
 xdotool key Down Down
 
-# Save: Ctrl+S, a new name without extension, Return.
+# Save: Ctrl+S. A name in a missing folder brings the dialog's warning (captioned as the
+# dialog) and leaves the dialog open; Return dismisses the warning.
 xdotool key ctrl+s
 dialog=$(window '^Penumbrix Save$')
 focus "$dialog"
+xdotool type --delay 5 "$work/missing/calc4"
+xdotool key Return
+until_true count_is '^Penumbrix Save$' 2
+xdotool key Return
+until_true count_is '^Penumbrix Save$' 1
+[ ! -e "$work/missing" ] || fail "the missing folder was made"
+# Then a new name without extension in place of the refused one, Return.
+focus "$dialog"
+xdotool key ctrl+a
 xdotool type --delay 5 "$work/calc4"
 xdotool key Return
 until_true gone '^Penumbrix Save$'
@@ -126,6 +142,8 @@ status=0
 wait "$pid" || status=$?
 pid=
 [ $status -eq 0 ] || fail "exit code $status"
+[ -z "$(ls -A "$XDG_CONFIG_HOME")" ] || fail "configuration written: $(ls -A "$XDG_CONFIG_HOME")"
+[ ! -e "$HOME/.config" ] || fail "configuration written: $(find "$HOME/.config")"
 
 # Second run: a save held before its new file takes the name, then SIGTERM.
 LD_PRELOAD=$holdsave "$program" 2>"$work/stderr" &
@@ -158,5 +176,5 @@ pid=
 [ $status -eq $((128 + 15)) ] || fail "ended with $status, not by SIGTERM"
 ! ls -A "$work" | grep -q '^\.penumbrix-' || fail "the new file was left behind"
 [ ! -e "$work/held" ] || fail "an unfinished save took the name"
-echo "e2e: opened, picked 4 Color Grayscale, saved the expected bytes, exited with 0;" \
-    "ended by SIGTERM during a save, leaving no file"
+echo "e2e: opened, picked 4 Color Grayscale, was refused a missing folder, saved the expected" \
+    "bytes, exited with 0, wrote no configuration; ended by SIGTERM during a save, leaving no file"

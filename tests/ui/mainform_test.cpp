@@ -20,6 +20,7 @@
 #include <memory>
 
 #include "app/startup.h"
+#include "bmpbytes.h"
 #include "conversion/graylevels.h"
 #include "ui/aboutdlg.h"
 #include "ui/mainform.h"
@@ -107,6 +108,7 @@ private slots:
     void loadSwitchesBackWithoutChangeEvent();
     void selectorShowsOneView();
     void viewsShowRenditions();
+    void loadedPictureDrawnOpaque();
     void secondPictureReplacesRenditions();
     void iconConversionFails_data();
     void iconConversionFails();
@@ -116,6 +118,8 @@ private slots:
     void saveBeforeAnyPicture();
     void saveCancelled();
     void saveFailureReported();
+    void saveDialogRefusesMissingFolder_data();
+    void saveDialogRefusesMissingFolder();
     void realOpenDialog();
     void exitClosesWindow();
 
@@ -505,6 +509,38 @@ void MainFormTest::viewsShowRenditions() {
     }
 }
 
+void MainFormTest::loadedPictureDrawnOpaque() {
+    // A 32-bit bitmap with an alpha mask: blue, green, red, alpha in each pixel. Transparent
+    // and half-transparent pixels show their stored colours, as the renditions read them.
+    BmpLayout layout(3, 2, 32, 3);
+    layout.headerSize = 124;
+    layout.masks = std::array<quint32, 4>{0x00FF0000, 0x0000FF00, 0x000000FF, 0xFF000000};
+    const auto bytes = [](std::initializer_list<int> values) {
+        QByteArray out;
+        for (int v : values) {
+            out.append(char(v));
+        }
+        return out;
+    };
+    layout.pixels = BottomUp({bytes({50, 100, 200, 0, 50, 100, 200, 128, 1, 2, 3, 255}),
+                              bytes({0, 0, 255, 0, 255, 255, 255, 0, 0, 0, 0, 0})});
+    open(WriteFile(dir_->path(), QStringLiteral("alpha.bmp"), BmpBytes(layout)));
+    QVERIFY(modal_->boxes.empty());
+
+    const QImage shown = MainForm->ImageOrg->grab().toImage();
+    const QPoint o = MainForm->ImageOrg->pictureOrigin();
+    const QRgb expected[2][3] = {{qRgb(200, 100, 50), qRgb(200, 100, 50), qRgb(3, 2, 1)},
+                                 {qRgb(255, 0, 0), qRgb(255, 255, 255), qRgb(0, 0, 0)}};
+    for (int y = 0; y < 2; ++y) {
+        for (int x = 0; x < 3; ++x) {
+            QCOMPARE(shown.pixel(o + QPoint(x, y)), expected[y][x]);
+        }
+    }
+    // The white rendition pixel comes from the transparent white one.
+    select(gmBW);
+    QCOMPARE(MainForm->ImageBW->grab().toImage().pixel(o + QPoint(1, 1)), qRgb(255, 255, 255));
+}
+
 void MainFormTest::secondPictureReplacesRenditions() {
     open(WriteBmp(dir_->path(), QStringLiteral("a.bmp"), Filled(300, 40, kRed)));
     open(WriteBmp(dir_->path(), QStringLiteral("b.bmp"), Filled(17, 9, kRed)));
@@ -663,6 +699,79 @@ void MainFormTest::saveFailureReported() {
     MainForm->Save1->trigger();
     QCOMPARE(modal_->boxes.size(), 1u);
     QCOMPARE(ReadFile(dir_->filePath(QStringLiteral("out.bin"))).size(), 3 * 10 * 2);
+}
+
+void MainFormTest::saveDialogRefusesMissingFolder_data() {
+    QTest::addColumn<QString>("typed");    // relative to the dialog's folder
+    QTest::addColumn<bool>("fullPath");    // typed with the folder's full path before it
+    QTest::addColumn<QString>("missing");  // the folder the warning names, relative too
+
+    QTest::newRow("missing folder") << "no/such/out.bin" << true << "no/such";
+    QTest::newRow("relative name") << "gone/out.bin" << false << "gone";
+    QTest::newRow("a file as the folder") << "a.bmp/out.bin" << false << "a.bmp";
+    QTest::newRow("no extension") << "nowhere/calc" << true << "nowhere";
+}
+
+void MainFormTest::saveDialogRefusesMissingFolder() {
+    QFETCH(QString, typed);
+    QFETCH(bool, fullPath);
+    QFETCH(QString, missing);
+
+    open(WriteBmp(dir_->path(), QStringLiteral("a.bmp"), Filled(10, 10, kRed)));
+    select(gmG4);
+    const Snapshot before = Take();
+    // The real save dialog; message boxes stay recorded.
+    Modal().fileDialog = DefaultModalRunners().fileDialog;
+    QFileDialog* dialog = MainForm->SaveDialog;
+    dialog->setDirectory(dir_->path());
+    const auto type = [dialog](const QString& text) {
+        auto* name = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+        QVERIFY(name != nullptr);
+        name->setText(text);
+    };
+
+    // The refused name leaves the dialog open; the user then cancels it.
+    bool stayedOpen = false;
+    std::function<void()> answer = [&] {
+        if (!dialog->isVisible()) {
+            QTimer::singleShot(10, answer);
+            return;
+        }
+        type(fullPath ? dir_->filePath(typed) : typed);
+        QMetaObject::invokeMethod(dialog, "accept");
+        stayedOpen = dialog->isVisible();
+        dialog->reject();
+    };
+    QTimer::singleShot(0, answer);
+    MainForm->Save1->trigger();
+
+    QVERIFY(stayedOpen);
+    QCOMPARE(modal_->boxes.size(), 1u);  // the warning, and no error box after it
+    const ModalScript::Box& box = modal_->boxes[0];
+    QCOMPARE(box.caption, QStringLiteral("Penumbrix Save"));
+    QCOMPARE(box.icon, QMessageBox::Warning);
+    QCOMPARE(box.buttons, QMessageBox::StandardButtons(QMessageBox::Ok));
+    QCOMPARE(box.text, QDir::toNativeSeparators(dir_->filePath(missing)) +
+                           QStringLiteral("\nDirectory not found.\nPlease verify the correct "
+                                          "directory name was given."));
+    QCOMPARE(QDir(dir_->path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot),
+             QStringList{"a.bmp"});
+    QVERIFY(Take() == before);
+
+    // A name in a folder that exists goes through at once.
+    QDir(dir_->path()).mkdir(QStringLiteral("sub"));
+    answer = [&] {
+        if (!dialog->isVisible()) {
+            QTimer::singleShot(10, answer);
+            return;
+        }
+        type(QStringLiteral("sub/out.bin"));
+        QMetaObject::invokeMethod(dialog, "accept");
+    };
+    QTimer::singleShot(0, answer);
+    MainForm->Save1->trigger();
+    QCOMPARE(modal_->boxes.size(), 1u);
+    QCOMPARE(ReadFile(dir_->filePath(QStringLiteral("sub/out.bin"))).size(), 2 * 10 * 2);
 }
 
 void MainFormTest::realOpenDialog() {

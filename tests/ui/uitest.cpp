@@ -4,6 +4,7 @@
 #include <QFileDialog>
 #include <QWidget>
 
+#include "app/nosettings.h"
 #include "app/startup.h"
 #include "ui/modalboxes.h"
 
@@ -31,6 +32,7 @@ ModalScript::~ModalScript() {
 }
 
 Forms::Forms() {
+    KeepNoSettings();
     CreateForms();
 }
 

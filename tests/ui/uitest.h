@@ -33,7 +33,8 @@ public:
     std::vector<Box> boxes;
 };
 
-// MainForm and AboutDlg for one test, created and destroyed as start-up does it.
+// MainForm and AboutDlg for one test, created and destroyed as start-up does it, keeping no
+// settings.
 class Forms {
 public:
     Forms();

@@ -1,0 +1,184 @@
+// penumbrix-convert inside a real memory control group of 300 MB, as a container or a
+// service with a memory limit runs it: a picture too large for the group is refused with
+// "Out of system resources." instead of the kernel killing the process. Needs root and a
+// cgroup file system that lets it make a group; skipped, with the reason, elsewhere.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <QDir>
+#include <QFile>
+#include <QImage>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QtEndian>
+#include <cerrno>
+#include <cstring>
+
+namespace {
+
+constexpr qint64 kGroupLimit = 300 * (qint64(1) << 20);
+
+QByteArray ReadText(const QString& path) {
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll().trimmed() : QByteArray();
+}
+
+bool WriteText(const QString& path, const QByteArray& text) {
+    QFile file(path);
+    return file.open(QIODevice::WriteOnly) && file.write(text) == text.size() && file.flush();
+}
+
+// A memory control group of the test's own, with a limit, removed at the end.
+class MemoryGroup {
+public:
+    explicit MemoryGroup(qint64 limit) {
+        if (geteuid() != 0) {
+            reason_ = "making a control group needs root";
+            return;
+        }
+        QString v1Mount;
+        QString v2Mount;
+        for (const QByteArray& line :
+             ReadText(QStringLiteral("/proc/self/mountinfo")).split('\n')) {
+            const QList<QByteArray> f = line.split(' ');
+            const qsizetype dash = f.indexOf("-");
+            if (dash < 6 || dash + 3 >= f.size()) {
+                continue;
+            }
+            if (f[dash + 1] == "cgroup2" && f[3] == "/" &&
+                ReadText(QString::fromLocal8Bit(f[4]) + "/cgroup.controllers")
+                    .split(' ')
+                    .contains("memory")) {
+                v2Mount = QString::fromLocal8Bit(f[4]);
+            } else if (f[dash + 1] == "cgroup" && f[3] == "/" &&
+                       f[dash + 3].split(',').contains("memory")) {
+                v1Mount = QString::fromLocal8Bit(f[4]);
+            }
+        }
+        const bool v2 = !v2Mount.isEmpty();
+        const QString mount = v2 ? v2Mount : v1Mount;
+        if (mount.isEmpty()) {
+            reason_ = "no cgroup file system with the memory controller is mounted";
+            return;
+        }
+        const QString path = mount + QStringLiteral("/penumbrix-test-%1").arg(::getpid());
+        if (::mkdir(QFile::encodeName(path).constData(), 0755) != 0) {
+            reason_ = "cannot make a control group under " + mount.toStdString() + ": " +
+                      std::strerror(errno);
+            return;
+        }
+        path_ = path;
+        if (v2) {
+            WriteText(mount + "/cgroup.subtree_control", "+memory");  // may be on already
+            WriteText(path + "/memory.swap.max", "0");
+        }
+        const QString limitFile = path + (v2 ? "/memory.max" : "/memory.limit_in_bytes");
+        if (!WriteText(limitFile, QByteArray::number(limit)) ||
+            ReadText(limitFile).toLongLong() > limit) {
+            reason_ = "cannot set the group's memory limit in " + limitFile.toStdString();
+            return;
+        }
+        procs_ = QFile::encodeName(path + "/cgroup.procs");
+    }
+
+    ~MemoryGroup() {
+        if (!path_.isEmpty()) {
+            ::rmdir(QFile::encodeName(path_).constData());
+        }
+    }
+
+    MemoryGroup(const MemoryGroup&) = delete;
+    MemoryGroup& operator=(const MemoryGroup&) = delete;
+
+    bool ready() const { return !procs_.isEmpty(); }
+    const std::string& reason() const { return reason_; }
+
+    // Starts `process` inside the group: the child joins it before it runs the program, and
+    // exits with 125 if it cannot.
+    void startIn(QProcess& process, const QString& program, const QStringList& arguments) const {
+        const QByteArray procs = procs_;
+        process.setChildProcessModifier([procs] {
+            const int fd = ::open(procs.constData(), O_WRONLY);
+            if (fd < 0 || ::write(fd, "0", 1) != 1) {
+                ::_exit(125);
+            }
+            ::close(fd);
+        });
+        process.start(program, arguments);
+    }
+
+private:
+    QString path_;
+    QByteArray procs_;
+    std::string reason_;
+};
+
+// The headers of a 24-bit BMP of the size; its pixels are left to a sparse end of file.
+QByteArray BmpHeaders(qint32 width, qint32 height) {
+    const quint32 pixelBytes = quint32(width) * 3 * quint32(height);  // rows need no padding
+    QByteArray h(54, '\0');
+    auto* p = reinterpret_cast<uchar*>(h.data());
+    p[0] = 'B';
+    p[1] = 'M';
+    qToLittleEndian<quint32>(54 + pixelBytes, p + 2);
+    qToLittleEndian<quint32>(54, p + 10);
+    qToLittleEndian<quint32>(40, p + 14);
+    qToLittleEndian<qint32>(width, p + 18);
+    qToLittleEndian<qint32>(height, p + 22);
+    qToLittleEndian<quint16>(1, p + 26);
+    qToLittleEndian<quint16>(24, p + 28);
+    qToLittleEndian<quint32>(pixelBytes, p + 34);
+    return h;
+}
+
+struct Outcome {
+    QProcess::ExitStatus status;
+    int exitCode;
+    QByteArray err;
+};
+
+Outcome ConvertIn(const MemoryGroup& group, const QString& folder, const QString& input) {
+    QProcess process;
+    process.setWorkingDirectory(folder);
+    group.startIn(process, QStringLiteral(PENUMBRIX_CONVERT), {"-q", "-m", "bw", input});
+    EXPECT_TRUE(process.waitForFinished(120000));
+    return {process.exitStatus(), process.exitCode(), process.readAllStandardError()};
+}
+
+TEST(MemoryLimitedGroup, LargePictureRefusedNotKilled) {
+    MemoryGroup group(kGroupLimit);
+    if (!group.ready()) {
+        GTEST_SKIP() << group.reason();
+    }
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+
+    // 10000 x 10000 pixels: 300 MB in the file, 400 MB decoded, in a group of 300 MB.
+    const QString big = dir.filePath(QStringLiteral("big.bmp"));
+    {
+        QFile file(big);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        ASSERT_EQ(file.write(BmpHeaders(10000, 10000)), 54);
+        ASSERT_TRUE(file.resize(54 + qint64(10000) * 3 * 10000));
+    }
+    const Outcome refused = ConvertIn(group, dir.path(), big);
+    ASSERT_EQ(refused.status, QProcess::NormalExit) << "killed: a signal ended the converter";
+    ASSERT_NE(refused.exitCode, 125) << "the child could not join the group";
+    EXPECT_EQ(refused.exitCode, 1);
+    EXPECT_EQ(refused.err,
+              "penumbrix-convert: " + big.toLocal8Bit() + ": Out of system resources.\n");
+    EXPECT_FALSE(QFile::exists(dir.filePath(QStringLiteral("big.bw.bin"))));
+
+    // The same group converts a picture that fits.
+    QImage small(640, 480, QImage::Format_RGB32);
+    small.fill(qRgb(255, 255, 255));
+    const QString fits = dir.filePath(QStringLiteral("fits.bmp"));
+    ASSERT_TRUE(small.save(fits, "BMP"));
+    const Outcome done = ConvertIn(group, dir.path(), fits);
+    EXPECT_EQ(done.status, QProcess::NormalExit);
+    EXPECT_EQ(done.exitCode, 0) << done.err.toStdString();
+    EXPECT_EQ(QFileInfo(dir.filePath(QStringLiteral("fits.bw.bin"))).size(), 640 / 8 * 480);
+}
+
+}  // namespace
