@@ -2,10 +2,15 @@
 
 #include <QIODevice>
 #include <QRgb>
+#include <QtEndian>
 #include <algorithm>
 #include <array>
 #include <cstring>
 #include <functional>
+
+#if defined(__x86_64__)
+#include <immintrin.h>
+#endif
 
 #include "platform/bitfield.h"
 #include "platform/exceptions.h"
@@ -47,18 +52,54 @@ void Decode4(const uchar* __restrict in, uchar* __restrict out, int w) {
     }
 }
 
-void Decode24(const uchar* __restrict in, QRgb* __restrict out, int w) {
-    for (int x = 0; x < w; ++x) {
-        out[x] = 0xFF000000u | (QRgb(in[3 * x + 2]) << 16) | (QRgb(in[3 * x + 1]) << 8) | in[3 * x];
+// Four pixels from three 32-bit loads: the per-byte form runs at a third of the speed.
+void Decode24Scalar(const uchar* __restrict in, QRgb* __restrict out, int x, int w) {
+    in += 3 * qsizetype(x);
+    for (; x + 4 <= w; x += 4, in += 12) {
+        const quint32 a = qFromLittleEndian<quint32>(in);
+        const quint32 b = qFromLittleEndian<quint32>(in + 4);
+        const quint32 c = qFromLittleEndian<quint32>(in + 8);
+        out[x] = 0xFF000000u | a;
+        out[x + 1] = 0xFF000000u | (a >> 24) | (b << 8);
+        out[x + 2] = 0xFF000000u | (b >> 16) | (c << 16);
+        out[x + 3] = 0xFF000000u | (c >> 8);
     }
+    for (; x < w; ++x, in += 3) {
+        out[x] = 0xFF000000u | (QRgb(in[2]) << 16) | (QRgb(in[1]) << 8) | in[0];
+    }
+}
+
+#if defined(__x86_64__)
+// Four pixels a shuffle. A load takes 16 bytes for 12, so it stops while 16 remain in the row.
+__attribute__((target("ssse3"))) void Decode24Ssse3(const uchar* __restrict in,
+                                                    QRgb* __restrict out, int w) {
+    const __m128i spread = _mm_setr_epi8(0, 1, 2, -1, 3, 4, 5, -1, 6, 7, 8, -1, 9, 10, 11, -1);
+    const __m128i opaque = _mm_set1_epi32(int(0xFF000000u));
+    int x = 0;
+    for (; x + 6 <= w; x += 4) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + 3 * x));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + x),
+                         _mm_or_si128(_mm_shuffle_epi8(v, spread), opaque));
+    }
+    Decode24Scalar(in, out, x, w);
+}
+#endif
+
+void Decode24(const uchar* __restrict in, QRgb* __restrict out, int w) {
+#if defined(__x86_64__)
+    static const bool ssse3 = __builtin_cpu_supports("ssse3");
+    if (ssse3) {
+        Decode24Ssse3(in, out, w);
+        return;
+    }
+#endif
+    Decode24Scalar(in, out, 0, w);
 }
 
 // 32 bits with the blue, green and red bytes in place: the top byte is alpha or unused.
 void Decode32Plain(const uchar* __restrict in, QRgb* __restrict out, int w, QRgb opaque) {
     for (int x = 0; x < w; ++x) {
-        QRgb v;
-        std::memcpy(&v, in + 4 * x, 4);
-        out[x] = v | opaque;
+        out[x] = qFromLittleEndian<quint32>(in + 4 * x) | opaque;
     }
 }
 
@@ -218,9 +259,7 @@ void BmpRowReader::readPlainRows(uchar* dst, qsizetype stride, int count) {
                 case RowKind::Bits32Fields: {
                     const BmpPixelTables& t = *tables_;
                     for (int x = 0; x < w; ++x) {
-                        quint32 v;
-                        std::memcpy(&v, in + 4 * x, 4);
-                        rgb[x] = t.colour(v);
+                        rgb[x] = t.colour(qFromLittleEndian<quint32>(in + 4 * x));
                     }
                     break;
                 }
