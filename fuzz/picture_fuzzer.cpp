@@ -1,11 +1,16 @@
 // Feeds any bytes to the picture decoders of every kind. Each must give a picture or one of
-// the program's errors: no crash, no sanitizer report, no hang, no runaway memory.
+// the program's errors: no crash, no sanitizer report, no hang, no runaway memory. A bitmap's
+// rows read one at a time must be the picture's.
 #include <QBuffer>
 #include <QGuiApplication>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
+#include <vector>
 
+#include "platform/bmpheader.h"
+#include "platform/bmprowreader.h"
 #include "platform/exceptions.h"
 #include "platform/pictureloader.h"
 
@@ -18,6 +23,23 @@ void Ignore(QtMsgType type, const QMessageLogContext&, const QString& message) {
     if (type == QtFatalMsg) {
         std::fputs(qPrintable(message), stderr);
         std::abort();
+    }
+}
+
+// The rows of a decoded bitmap once more, a row a call: the same as the picture's.
+void CheckRowByRow(const QByteArray& bytes, const QImage& image) {
+    QBuffer buffer;
+    buffer.setData(bytes);
+    buffer.open(QIODevice::ReadOnly);
+    const BmpHeader header = ReadBmpHeader(buffer);
+    const size_t rowBytes = size_t(image.width()) * (image.depth() / 8);
+    std::vector<uchar> row(rowBytes);
+    BmpRowReader reader(buffer, 0, header);
+    for (int y = 0; y < image.height(); ++y) {
+        reader.readRows(row.data(), qsizetype(rowBytes), 1);
+        if (std::memcmp(row.data(), image.constScanLine(y), rowBytes) != 0) {
+            std::abort();
+        }
     }
 }
 
@@ -36,6 +58,9 @@ void Decode(const QByteArray& bytes, Picture::Kind kind) {
                 std::abort();
             }
             picture.pixel(picture.width() - 1, picture.height() - 1);
+            if (picture.width() > 0 && picture.height() > 0) {
+                CheckRowByRow(bytes, picture.pixels());
+            }
         } else {
             try {
                 picture.pixel(0, 0);

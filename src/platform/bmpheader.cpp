@@ -11,9 +11,11 @@
 namespace {
 
 constexpr qint64 kFileHeaderSize = 14;
-constexpr quint32 kCoreHeaderSize = 12;  // OS/2 1.x: 16-bit sizes, 3-byte palette entries
-constexpr quint32 kInfoHeaderSize = 40;
-constexpr quint32 kOs2HeaderSize = 64;
+constexpr quint32 kCoreHeaderSize = 12;    // OS/2 1.x: 16-bit sizes, 3-byte palette entries
+constexpr quint32 kOs2MinHeaderSize = 16;  // OS/2 2.x: any size up to 64, fields past it 0
+constexpr quint32 kOs2MaxHeaderSize = 64;
+constexpr quint32 kV2HeaderSize = 52;  // the info header with the three masks inside
+constexpr quint32 kV3HeaderSize = 56;  // and the alpha mask
 constexpr quint32 kV4HeaderSize = 108;
 constexpr quint32 kV5HeaderSize = 124;
 constexpr qint64 kMaskBytes = 12;  // red, green and blue masks after a short header
@@ -38,9 +40,9 @@ void ReadExactly(QIODevice& device, uchar* data, qint64 size) {
 }
 
 bool Decodable(quint32 headerSize, int bits, quint32 compression) {
-    const bool knownHeader = headerSize == kCoreHeaderSize || headerSize == kInfoHeaderSize ||
-                             headerSize == kOs2HeaderSize || headerSize == kV4HeaderSize ||
-                             headerSize == kV5HeaderSize;
+    const bool knownHeader = headerSize == kCoreHeaderSize ||
+                             (headerSize >= kOs2MinHeaderSize && headerSize <= kOs2MaxHeaderSize) ||
+                             headerSize == kV4HeaderSize || headerSize == kV5HeaderSize;
     const bool knownDepth =
         bits == 1 || bits == 4 || bits == 8 || bits == 16 || bits == 24 || bits == 32;
     const bool knownCompression = compression == kRgb || (compression == kRle8 && bits == 8) ||
@@ -52,14 +54,14 @@ bool Decodable(quint32 headerSize, int bits, quint32 compression) {
 }  // namespace
 
 BmpHeader ReadBmpHeader(QIODevice& device) {
-    const qint64 length = device.size() - device.pos();
+    const qint64 start = device.pos();
+    const qint64 length = device.size() - start;
 
     std::array<uchar, kFileHeaderSize> file{};
     ReadExactly(device, file.data(), file.size());
     if (file[0] != 'B' || file[1] != 'M') {
         NotValid();
     }
-    // Signed, as the reader takes it: an offset below the colour table means "right after it".
     const qint32 pixelOffset = qFromLittleEndian<qint32>(&file[10]);
 
     std::array<uchar, kV5HeaderSize> info{};
@@ -68,7 +70,8 @@ BmpHeader ReadBmpHeader(QIODevice& device) {
     if (kFileHeaderSize + headerSize > length) {
         TooShort();
     }
-    if (headerSize < kCoreHeaderSize || (headerSize > kCoreHeaderSize && headerSize < 16)) {
+    if (headerSize < kCoreHeaderSize ||
+        (headerSize > kCoreHeaderSize && headerSize < kOs2MinHeaderSize)) {
         NotValid();
     }
     ReadExactly(device, info.data() + 4, std::min<qint64>(headerSize, info.size()) - 4);
@@ -104,26 +107,53 @@ BmpHeader ReadBmpHeader(QIODevice& device) {
     }
     const qint64 rows = height < 0 ? -height : height;
 
+    // Masks inside the header: the V2 and V3 info headers and V4 and later; a shorter header
+    // with bit fields is followed by the three colour masks.
+    const bool masksInHeader =
+        headerSize == kV2HeaderSize || headerSize == kV3HeaderSize || headerSize >= kV4HeaderSize;
+    const bool alphaInHeader = headerSize == kV3HeaderSize || headerSize >= kV4HeaderSize;
+    std::array<quint32, 4> masks{};
+    if (masksInHeader) {
+        for (int i = 0; i < (alphaInHeader ? 4 : 3); ++i) {
+            masks[i] = qFromLittleEndian<quint32>(&info[40 + 4 * i]);
+        }
+    }
+
     // The colour table, or the bit masks that a short header leaves out, follow the header.
+    QList<QRgb> colors;
     qint64 tableEnd = kFileHeaderSize + headerSize;
+    device.seek(start + tableEnd);
     if (bits <= 8) {
         const qint64 entries = colorsUsed != 0 ? colorsUsed : qint64(1) << bits;
-        tableEnd += entries * (headerSize == kCoreHeaderSize ? 3 : 4);
+        const int entrySize = headerSize == kCoreHeaderSize ? 3 : 4;
+        tableEnd += entries * entrySize;
         if (tableEnd > length) {
             TooShort();
         }
         if (entries > 256) {
             NotValid();
         }
-    } else if (compression == kBitFields && headerSize < kV4HeaderSize) {
+        std::array<uchar, 256 * 4> table{};
+        ReadExactly(device, table.data(), entries * entrySize);
+        for (qint64 i = 0; i < entries; ++i) {
+            const uchar* entry = &table[i * entrySize];
+            colors.append(qRgb(entry[2], entry[1], entry[0]));
+        }
+    } else if (compression == kBitFields && !masksInHeader) {
         tableEnd += kMaskBytes;
         if (tableEnd > length) {
             TooShort();
         }
+        std::array<uchar, kMaskBytes> stored{};
+        ReadExactly(device, stored.data(), stored.size());
+        for (int i = 0; i < 3; ++i) {
+            masks[i] = qFromLittleEndian<quint32>(&stored[4 * i]);
+        }
     }
 
+    // Signed: an offset below the end of the table means "right after it".
+    const qint64 dataStart = std::max<qint64>(pixelOffset, tableEnd);
     if (compression == kRgb && width > 0 && rows > 0) {
-        const qint64 dataStart = std::max<qint64>(pixelOffset, tableEnd);
         const qint64 rowBytes = (width * bits + 31) / 32 * 4;
         const qint64 room = length - std::min(dataStart, length);
         if (rowBytes > room || rows > room / rowBytes) {
@@ -134,24 +164,29 @@ BmpHeader ReadBmpHeader(QIODevice& device) {
     BmpHeader header;
     header.width = static_cast<int>(width);
     header.height = static_cast<int>(rows);
+    header.topDown = height < 0;
     header.bitCount = bits;
+    header.encoding = compression == kRle8   ? BmpHeader::Encoding::Rle8
+                      : compression == kRle4 ? BmpHeader::Encoding::Rle4
+                                             : BmpHeader::Encoding::Plain;
     header.runLength = compression == kRle8 || compression == kRle4;
-    const quint32 alphaMask =
-        headerSize >= kV4HeaderSize ? qFromLittleEndian<quint32>(&info[52]) : 0;
-    const bool alpha =
-        alphaMask != 0 && (compression == kBitFields ||
-                           (compression == kRgb && bits == 32 && alphaMask == 0xFF000000u));
-    switch (bits) {
-        case 1:
-            header.format = QImage::Format_Mono;
-            break;
-        case 4:
-        case 8:
-            header.format = QImage::Format_Indexed8;
-            break;
-        default:
-            header.format = alpha ? QImage::Format_ARGB32 : QImage::Format_RGB32;
-            break;
+    header.colors = colors;
+    header.fileLength = length;
+    header.dataStart = dataStart;
+
+    // Without bit fields the layout has its fixed fields; a 32-bit picture may still take its
+    // alpha from the top byte when the header's alpha mask says so.
+    const quint32 alphaMask = masks[3];
+    if (compression == kRgb && bits == 16) {
+        masks = {0x7C00, 0x03E0, 0x001F, 0};
+    } else if (compression == kRgb && bits > 16) {
+        masks = {0xFF0000, 0xFF00, 0xFF, bits == 32 && alphaMask == 0xFF000000u ? alphaMask : 0};
+    }
+    header.masks = masks;
+    if (bits <= 8) {
+        header.format = QImage::Format_Indexed8;
+    } else {
+        header.format = masks[3] != 0 ? QImage::Format_ARGB32 : QImage::Format_RGB32;
     }
     return header;
 }

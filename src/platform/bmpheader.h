@@ -1,24 +1,37 @@
-// The headers of a BMP file, read only as far as loading needs: to refuse broken files with
-// the right error and to know the pixel storage before any is allocated. Qt's BMP reader
-// decodes the pixels.
+// The headers of a BMP file: the checks that refuse broken files with the right error, and
+// everything the row reader needs to find and decode the pixels.
 #pragma once
 
 #include <QImage>
+#include <QList>
+#include <array>
 
 class QIODevice;
 
 struct BmpHeader {
+    enum class Encoding { Plain, Rle8, Rle4 };
+
     int width = 0;
-    int height = 0;  // rows, whichever way they are stored
+    int height = 0;        // rows, whichever way they are stored
+    bool topDown = false;  // the first stored row is the top one
     int bitCount = 0;
+    Encoding encoding = Encoding::Plain;
     bool runLength = false;  // RLE4 or RLE8: the file's length says nothing about the pixels
-    // The layout Qt's reader gives this file.
+    // Red, green, blue and alpha fields of a 16- or 32-bit pixel (the defaults of the layout
+    // when the file gives none); alpha is 0 unless the picture keeps an alpha channel.
+    std::array<quint32, 4> masks{};
+    // The colour table as stored, at most 256 entries, for 8 bits a pixel or fewer.
+    QList<QRgb> colors;
+    qint64 fileLength = 0;  // bytes from the file's start to the device's end
+    qint64 dataStart = 0;   // where the pixels begin, from the file's start
+    // Indexed8 for a colour table, else RGB32, or ARGB32 with an alpha channel.
     QImage::Format format = QImage::Format_Invalid;
 };
 
-// Reads the headers from the device's position, which is the start of the file; the device's
-// end is the file's end. Raises EInvalidGraphic "Bitmap image is not valid" for a file that does
-// not begin with "BM", declares a plane count other than 1 or a layout that the reader does not
-// decode, and EReadError "Stream read error" for a file shorter than its headers, its colour
-// table or its uncompressed pixel data. Leaves the position anywhere.
+// Reads the headers, the bit masks and the colour table from the device's position, which is
+// the start of the file; the device's end is the file's end. Raises EInvalidGraphic "Bitmap
+// image is not valid" for a file that does not begin with "BM", declares a plane count other
+// than 1 or a layout that is not decoded, and EReadError "Stream read error" for a file shorter
+// than its headers, its colour table or its uncompressed pixel data. Leaves the position
+// anywhere.
 BmpHeader ReadBmpHeader(QIODevice& device);

@@ -114,20 +114,40 @@ TEST(Bitmap, IndexPastTheColourTableIsBlack) {
     EXPECT_EQ(Pixels(Decode(BmpBytes(s))), (std::vector<TColor>{kP3, kBlack}));
 }
 
-// Channels of 5 and 6 bits widen by shifting into the high bits, as Qt's reader (and the
-// classic display of such bitmaps) has it: full intensity is 0xF8 or 0xFC.
+// Fields widen to 8 bits by repeating their bits, as the Windows drawing layer has it: full
+// intensity is 255 whatever the field's width, and 1 of 5 bits is 8 (0b00001000).
 TEST(Bitmap, SixteenBitFiveFiveFive) {
-    BmpLayout s(4, 1, 16);
-    s.pixels = BottomUp({Bytes({0x00, 0x7C, 0xE0, 0x03, 0x1F, 0x00, 0x21, 0x04})});
+    BmpLayout s(5, 1, 16);
+    s.pixels = BottomUp({Bytes({0x00, 0x7C, 0xE0, 0x03, 0x1F, 0x00, 0x21, 0x04, 0x10, 0x42})});
     EXPECT_EQ(Pixels(Decode(BmpBytes(s))),
-              (std::vector<TColor>{0x0000F8, 0x00F800, 0xF80000, 0x080808}));
+              (std::vector<TColor>{0x0000FF, 0x00FF00, 0xFF0000, 0x080808, 0x848484}));
 }
 
 TEST(Bitmap, SixteenBitFiveSixFiveBitFields) {
-    BmpLayout s(3, 1, 16, 3);
+    BmpLayout s(4, 1, 16, 3);
     s.masks = std::array<quint32, 4>{0xF800, 0x07E0, 0x001F, 0};
-    s.pixels = BottomUp({Bytes({0x00, 0xF8, 0xE0, 0x07, 0x1F, 0x00})});
-    EXPECT_EQ(Pixels(Decode(BmpBytes(s))), (std::vector<TColor>{0x0000F8, 0x00FC00, 0xF80000}));
+    // The last pixel: red 16 of 31, green 32 of 63, blue 1.
+    s.pixels = BottomUp({Bytes({0x00, 0xF8, 0xE0, 0x07, 0x1F, 0x00, 0x01, 0x84})});
+    EXPECT_EQ(Pixels(Decode(BmpBytes(s))),
+              (std::vector<TColor>{0x0000FF, 0x00FF00, 0xFF0000, 0x088284}));
+}
+
+// Fields of fewer than 4 bits go to the top and once more right below; wider than 8 keep
+// their top 8 bits; alpha widens as the colours do.
+TEST(Bitmap, OddBitFields) {
+    BmpLayout s(2, 1, 16, 3);
+    s.masks = std::array<quint32, 4>{0x0030, 0x000E, 0x0001, 0};  // 2, 3 and 1 bits
+    s.pixels = BottomUp({Bytes({0x3F, 0x00, 0x15, 0x00})});       // all set; 1, 2 and 1
+    EXPECT_EQ(Pixels(Decode(BmpBytes(s))), (std::vector<TColor>{0xC0FCF0, 0xC04850}));
+
+    BmpLayout wide(1, 1, 32, 3);
+    wide.headerSize = 124;
+    wide.masks = std::array<quint32, 4>{0x3FF00000, 0x000FFC00, 0x000003FF, 0xC0000000};
+    // red 0x3FF, green 0x200, blue 0x0FF of 10 bits; alpha 2 of 2 bits
+    wide.pixels = Bytes({0xFF, 0x00, 0xF8, 0xBF});
+    const Picture p = Decode(BmpBytes(wide));
+    EXPECT_EQ(Pixels(p), (std::vector<TColor>{0x3F80FF}));
+    EXPECT_EQ(qAlpha(p.pixels().pixel(0, 0)), 0xA0);
 }
 
 TEST(Bitmap, TwentyFourBit) {
@@ -180,6 +200,37 @@ TEST(Bitmap, V4Header) {
     EXPECT_EQ(Pixels(Decode(BmpBytes(s))), (std::vector<TColor>{kP2, kP1}));
 }
 
+// Every header size Windows reads: OS/2 2.x headers of 16 to 64 bytes (fields past the size
+// read as 0), the info header, and V4 and V5.
+TEST(Bitmap, HeaderSizesOfEveryKind) {
+    for (quint32 size : {16u, 20u, 36u, 40u, 48u, 52u, 56u, 60u, 64u, 108u, 124u}) {
+        SCOPED_TRACE(size);
+        BmpLayout s(2, 1, 8);
+        s.headerSize = size;
+        s.palette = kPalette;
+        s.palette.resize(256, qRgb(9, 9, 9));
+        s.pixels = BottomUp({Bytes({2, 1})});
+        EXPECT_EQ(Pixels(Decode(BmpBytes(s))), (std::vector<TColor>{kP2, kP1}));
+    }
+}
+
+// Bit masks inside the header for 52 and 56 bytes (56 with alpha) and from V4 on; after it
+// for the other sizes.
+TEST(Bitmap, BitMasksInsideOrAfterTheHeader) {
+    for (quint32 size : {20u, 40u, 52u, 56u, 64u, 108u}) {
+        SCOPED_TRACE(size);
+        BmpLayout s(1, 1, 32, 3);
+        s.headerSize = size;
+        const bool alpha = size == 56 || size >= 108;
+        s.masks = std::array<quint32, 4>{0x000000FF, 0x0000FF00, 0x00FF0000, 0xFF000000};
+        s.pixels = Bytes({1, 2, 3, 4});
+        const Picture p = Decode(BmpBytes(s));
+        EXPECT_EQ(Pixels(p), (std::vector<TColor>{0x030201}));
+        EXPECT_EQ(p.pixels().format(), alpha ? QImage::Format_ARGB32 : QImage::Format_RGB32);
+        EXPECT_EQ(qAlpha(p.pixels().pixel(0, 0)), alpha ? 4 : 255);
+    }
+}
+
 TEST(Bitmap, PixelsAtTheirOffset) {
     BmpLayout s(1, 1, 24);
     s.pixelOffset = 14 + 40 + 8;
@@ -226,12 +277,13 @@ std::vector<Broken> BrokenFiles() {
     notBm[0] = 'b';
     QByteArray hugeHeader = good;
     hugeHeader[14] = hugeHeader[15] = hugeHeader[16] = hugeHeader[17] = '\xFF';
-    BmpLayout rle(16384, 16384, 8, 1);
+    BmpLayout rle(16, 16, 8, 1);
     rle.colorsUsed = 2;
     rle.palette = {kPalette[0], kPalette[1]};
     rle.pixels = Bytes({0, 1});
-    BmpLayout tooMany = rle;
-    tooMany.width = 16385;
+    BmpLayout tooLong = rle;
+    tooLong.width = 0x7FFFFFF0;
+    tooLong.height = 1;
     return {
         {"one byte", QByteArray("B"), Broken::ShortFile},
         {"just the magic", QByteArray("BM"), Broken::ShortFile},
@@ -244,8 +296,10 @@ std::vector<Broken> BrokenFiles() {
         {"info header beyond the file", hugeHeader, Broken::ShortFile},
         {"info header too small", With(Good24(), [](BmpLayout& s) { s.headerSize = 8; }),
          Broken::NotValid},
-        {"unknown header size", With(Good24(), [](BmpLayout& s) { s.headerSize = 48; }),
+        {"unknown header size", With(Good24(), [](BmpLayout& s) { s.headerSize = 65; }),
          Broken::NotValid},
+        {"header between the core and the shortest OS/2 2.x",
+         With(Good24(), [](BmpLayout& s) { s.headerSize = 15; }), Broken::NotValid},
         {"two bits a pixel", With(Good24(), [](BmpLayout& s) { s.bits = 2; }), Broken::NotValid},
         {"RLE8 on 24 bits", With(Good24(), [](BmpLayout& s) { s.compression = 1; }),
          Broken::NotValid},
@@ -272,7 +326,7 @@ std::vector<Broken> BrokenFiles() {
         {"huge top-down picture in a tiny file",
          With(Good24(), [](BmpLayout& s) { s.width = 0x7FFFFFFF, s.height = -0x7FFFFFFF; }),
          Broken::ShortFile},
-        {"more pixels than the reader takes", BmpBytes(tooMany), Broken::OutOfResources},
+        {"a row longer than an image holds", BmpBytes(tooLong), Broken::OutOfResources},
     };
 }
 

@@ -12,6 +12,10 @@ void Put(QByteArray& out, T value) {
     out.append(bytes, sizeof(T));
 }
 
+bool MasksInHeader(const BmpLayout& layout) {
+    return layout.headerSize == 52 || layout.headerSize == 56 || layout.headerSize >= 108;
+}
+
 }  // namespace
 
 QByteArray BmpBytes(const BmpLayout& layout) {
@@ -33,16 +37,22 @@ QByteArray BmpBytes(const BmpLayout& layout) {
         Put<qint32>(info, 2835);
         Put<quint32>(info, layout.colorsUsed);
         Put<quint32>(info, 0);
-        if (layout.headerSize >= 108 && layout.masks) {
-            for (quint32 mask : *layout.masks) {
-                Put<quint32>(info, mask);
+        // Sizes below the info header's keep only its first fields.
+        if (info.size() > qsizetype(layout.headerSize)) {
+            info.truncate(layout.headerSize);
+        }
+        if (MasksInHeader(layout) && layout.masks) {
+            for (int i = 0; i < (layout.headerSize == 52 ? 3 : 4); ++i) {
+                Put<quint32>(info, (*layout.masks)[i]);
             }
-            info.append("BGRs", 4);  // sRGB
+            if (layout.headerSize >= 108) {
+                info.append("BGRs", 4);  // sRGB
+            }
         }
         if (info.size() < qsizetype(layout.headerSize)) {
             info.append(QByteArray(layout.headerSize - info.size(), '\0'));
         }
-        if (layout.headerSize < 108 && layout.masks) {
+        if (!MasksInHeader(layout) && layout.masks) {
             for (int i = 0; i < 3; ++i) {
                 Put<quint32>(info, (*layout.masks)[i]);
             }

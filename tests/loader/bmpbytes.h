@@ -13,15 +13,17 @@ struct BmpLayout {
     BmpLayout(qint32 width, qint32 height, quint16 bits, quint32 compression = 0)
         : width(width), height(height), bits(bits), compression(compression) {}
 
-    quint32 headerSize = 40;  // 12 (OS/2 1.x), 40, 64, 108 or 124, or anything else
+    // 12 (OS/2 1.x), 16 to 64 (OS/2 2.x, 40 the info header, 52 and 56 with the masks inside),
+    // 108 or 124, or anything else
+    quint32 headerSize = 40;
     qint32 width;
     qint32 height;
     quint16 planes = 1;
     quint16 bits;
     quint32 compression;
     quint32 colorsUsed = 0;
-    // Red, green, blue and alpha masks: inside a header of 108 bytes or more, else written
-    // after the header (only the first three).
+    // Red, green, blue and alpha masks: inside a header of 52 (without alpha), 56, or 108 bytes
+    // or more, else written after the header (only the first three).
     std::optional<std::array<quint32, 4>> masks;
     QList<QRgb> palette;                 // 4 bytes an entry; 3 after a 12-byte header
     QByteArray pixels;                   // as stored
