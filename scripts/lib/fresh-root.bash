@@ -45,6 +45,8 @@ fresh_root_create() {
             tar -C "$FRESH_ROOT" -czf "$tarball.part" . && mv "$tarball.part" "$tarball"
         fi
     fi
+    # mktemp made it 0700 (the tarball keeps that): a system's root lets every user through.
+    chmod 0755 "$FRESH_ROOT"
     # Name resolution for apt inside; no daemon may start from a package's install script
     # (it would outlive the check and keep the mounts busy).
     cp /etc/resolv.conf "$FRESH_ROOT/etc/resolv.conf"
