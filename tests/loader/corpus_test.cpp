@@ -85,13 +85,12 @@ TEST(Corpus, FuzzFindingsGiveTheirErrors) {
     }
 }
 
+// A missing suite fails every case: the tests carry their data.
 class BmpSuite : public ::testing::Test {
 protected:
     void SetUp() override {
-        if (!QDir(kSuite).exists()) {
-            GTEST_SKIP() << "The BMP test suite is not at " << kSuite.toStdString()
-                         << "; its cases are skipped.";
-        }
+        ASSERT_TRUE(QDir(kSuite).exists())
+            << "The BMP test suite is not at " << kSuite.toStdString();
     }
 };
 

@@ -1,0 +1,77 @@
+# Bash completion for penumbrix-convert: options, their values, and BMP pictures for FILE.
+
+# One line per option: its names, a colon, then what its value is: words to choose from,
+# @file (any file), @dir (a folder), @text (no suggestion); nothing for an option that
+# takes no value.
+_penumbrix_convert_options=(
+    "-m --mode:bw g4 g8 all"
+    "-o --output:@file"
+    "-d --directory:@dir"
+    "-f --format:bin c asm"
+    "--asm-style:tasm z80 gas motorola"
+    "--rows:"
+    "-n --name:@text"
+    "--preview:"
+    "-i --info:"
+    "-q --quiet:"
+    "--verbose:"
+    "-h --help --help-all:"
+    "-v --version:"
+)
+
+_penumbrix_convert() {
+    local cur=${COMP_WORDS[COMP_CWORD]} option= i line
+    COMPREPLY=()
+    # Bash splits "--mode=g4" at "=" into three words.
+    if [[ $cur == = ]]; then
+        option=${COMP_WORDS[COMP_CWORD - 1]}
+        cur=
+    elif ((COMP_CWORD >= 2)) && [[ ${COMP_WORDS[COMP_CWORD - 1]} == = ]]; then
+        option=${COMP_WORDS[COMP_CWORD - 2]}
+    elif ((COMP_CWORD >= 1)); then
+        option=${COMP_WORDS[COMP_CWORD - 1]}
+    fi
+
+    # After "--" every word is a FILE.
+    local options_end=0
+    for ((i = 1; i < COMP_CWORD; i++)); do
+        [[ ${COMP_WORDS[i]} == -- ]] && options_end=1
+    done
+
+    if ((!options_end)); then
+        for line in "${_penumbrix_convert_options[@]}"; do
+            [[ " ${line%%:*} " == *" $option "* && -n ${line#*:} ]] || continue
+            local IFS=$'\n'
+            case ${line#*:} in
+                @file)
+                    compopt -o filenames 2>/dev/null
+                    COMPREPLY=($(compgen -f -- "$cur"))
+                    ;;
+                @dir)
+                    compopt -o filenames 2>/dev/null
+                    COMPREPLY=($(compgen -d -- "$cur"))
+                    ;;
+                @text) ;;
+                *)
+                    IFS=' '
+                    COMPREPLY=($(compgen -W "${line#*:}" -- "$cur"))
+                    ;;
+            esac
+            return 0
+        done
+        if [[ $cur == -* ]]; then
+            local names=()
+            for line in "${_penumbrix_convert_options[@]}"; do
+                names+=(${line%%:*})
+            done
+            COMPREPLY=($(compgen -W "${names[*]} --" -- "$cur"))
+            return 0
+        fi
+    fi
+
+    # FILE: BMP pictures, in any case of the extension, and folders on the way to them.
+    local IFS=$'\n'
+    compopt -o filenames 2>/dev/null
+    COMPREPLY=($(compgen -d -- "$cur") $(compgen -f -X '!*.[bB][mM][pP]' -- "$cur"))
+}
+complete -F _penumbrix_convert penumbrix-convert
