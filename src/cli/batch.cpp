@@ -349,6 +349,8 @@ bool Batch::streamed(const QString& input, const std::vector<PlannedOutput>& out
             break;
         }
     }
+    // Read to the end even when every output failed: a short file is reported before them,
+    // as when the whole picture is loaded first.
     for (int y = 0; y < h; ++y) {
         reader.readRows(row.data(), qsizetype(rowBytes), 1);  // a short file raises here
         converter.convert(row.data(), w, levelRow);
