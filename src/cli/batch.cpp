@@ -8,17 +8,25 @@
 #include <QHash>
 #include <QSet>
 #include <algorithm>
+#include <array>
+#include <exception>
+#include <memory>
 #include <new>
 #include <vector>
 
+#include "cli/bitmapinput.h"
 #include "cli/dataformats.h"
 #include "cli/outputnames.h"
 #include "cli/reservednames.h"
 #include "conversion/conversion.h"
+#include "conversion/renditionrows.h"
 #include "output/picturebin.h"
+#include "output/picturebinstream.h"
+#include "platform/bmprowreader.h"
 #include "platform/exceptions.h"
 #include "platform/filenames.h"
 #include "platform/fileservices.h"
+#include "platform/memorylimit.h"
 #include "platform/pathlinks.h"
 #include "platform/pictureloader.h"
 
@@ -90,6 +98,7 @@ private:
     void noteInputs();
     void describe(const QString& input);
     void convert(const QString& input);
+    bool streamed(const QString& input, const std::vector<PlannedOutput>& outputs);
     std::vector<PlannedOutput> plan(const QString& input) const;
     void checkOutputs(const std::vector<PlannedOutput>& outputs) const;
     void writeRendition(const QString& input, const PlannedOutput& out, const Picture& rendition,
@@ -260,6 +269,9 @@ void Batch::checkOutputs(const std::vector<PlannedOutput>& outputs) const {
 void Batch::convert(const QString& input) {
     const std::vector<PlannedOutput> outputs = plan(input);
     checkOutputs(outputs);
+    if (streamed(input, outputs)) {
+        return;
+    }
 
     Picture loaded = LoadInput(input);
     const int w = loaded.width();
@@ -284,6 +296,83 @@ void Batch::convert(const QString& input) {
         }
         rendition = Picture();
     }
+}
+
+// Picture BIN files of a plain BMP file are made row by row as the file is read, in memory
+// that does not grow with the picture's height. Previews, standard input and output and the
+// source formats need the whole picture, and go the whole-picture way; so do empty pictures.
+// Outputs end as they would there: those before a failing one are written, those after it not
+// begun, and a failed read leaves every target as it was.
+bool Batch::streamed(const QString& input, const std::vector<PlannedOutput>& outputs) {
+    if (options_.format != OutputFormat::Bin || IsStandardInput(input)) {
+        return false;
+    }
+    for (const PlannedOutput& out : outputs) {
+        if (out.path == QLatin1String("-") || !out.preview.isEmpty()) {
+            return false;
+        }
+    }
+    std::optional<BitmapInput> bitmap = OpenBitmapInput(input);
+    if (!bitmap) {
+        return false;
+    }
+    const BmpHeader& header = bitmap->header;
+    const int w = header.width;
+    const int h = header.height;
+    const qint64 rowBytes = qint64(w) * (header.format == QImage::Format_Indexed8 ? 1 : 4);
+    // A row and its renditions, and a run-length picture's indexes, which its reader holds.
+    if (!PixelsFit(rowBytes + 3 * qint64(w), 1, 1, PictureMemoryLimit()) ||
+        (header.runLength && !PixelsFit(w, h, 1, PictureMemoryLimit()))) {
+        throw EOutOfResources();
+    }
+    BmpRowReader reader(*bitmap->file, 0, header);
+    const RenditionRowConverter converter(header.format, header.colors);
+    std::vector<uchar> row(rowBytes);
+    std::vector<std::uint8_t> levelRows(3 * std::size_t(w));
+    const std::array<std::uint8_t*, 3> levelRow{levelRows.data(), levelRows.data() + w,
+                                                levelRows.data() + 2 * std::size_t(w)};
+
+    std::vector<std::unique_ptr<PictureBinStream>> streams;
+    std::size_t failedAt = outputs.size();  // the first output that failed
+    std::exception_ptr failure;
+    const auto fail = [&](std::size_t i) {
+        failure = std::current_exception();
+        failedAt = i;
+        streams.resize(i);  // what comes after it is not begun, or dropped
+    };
+    for (std::size_t i = 0; i < outputs.size(); ++i) {
+        try {
+            streams.push_back(
+                std::make_unique<PictureBinStream>(outputs[i].path, outputs[i].mode, w, h));
+        } catch (...) {
+            fail(i);
+            break;
+        }
+    }
+    // Read to the end even when every output failed: a short file is reported before them,
+    // as when the whole picture is loaded first.
+    for (int y = 0; y < h; ++y) {
+        reader.readRows(row.data(), qsizetype(rowBytes), 1);  // a short file raises here
+        converter.convert(row.data(), w, levelRow);
+        for (std::size_t i = 0; i < streams.size(); ++i) {
+            try {
+                streams[i]->putRow(levelRow[std::size_t(outputs[i].mode) - gmBW]);
+            } catch (...) {
+                fail(i);
+            }
+        }
+    }
+    for (std::size_t i = 0; i < streams.size(); ++i) {
+        blame_ = outputs[i].path;
+        streams[i]->close();
+        streams[i].reset();
+        wrote(outputs[i].path);
+    }
+    if (failure) {
+        blame_ = outputs[failedAt].path;
+        std::rethrow_exception(failure);
+    }
+    return true;
 }
 
 void Batch::writeRendition(const QString& input, const PlannedOutput& out, const Picture& rendition,

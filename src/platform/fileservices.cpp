@@ -74,6 +74,23 @@ void WriteAll(int fd, const char* data, qsizetype size) {
     }
 }
 
+// Writes all of the bytes at `offset`, or raises.
+void WriteAllAt(int fd, qint64 offset, const char* data, qsizetype size) {
+    while (size > 0) {
+        const qsizetype n = Retry(
+            [&] { return ::pwrite(fd, data, size_t(std::min(size, kMaxWrite)), off_t(offset)); });
+        if (n < 0) {
+            RaiseInOutError(errno);
+        }
+        if (n == 0) {
+            throw EInOutError(kDiskFullCode);
+        }
+        data += n;
+        size -= n;
+        offset += n;
+    }
+}
+
 // Creates a new file of a free name in the folder of `target` and gives its descriptor, or -1
 // with errno set. Its name goes to `name`; until it is released, a signal that ends the
 // program removes it.
@@ -261,6 +278,19 @@ void OutputFile::write(const char* data, qsizetype size) {
     }
     WriteAll(s.fd, data, size);
     s.written += size;
+}
+
+bool OutputFile::writesAt() const {
+    return state_->fd >= 0 && state_->way != State::Way::Direct;
+}
+
+void OutputFile::writeAt(qint64 offset, const char* data, qsizetype size) {
+    State& s = *state_;
+    if (s.fd < 0 || s.way == State::Way::Direct) {
+        RaiseInOutError(EBADF);
+    }
+    WriteAllAt(s.fd, offset, data, size);
+    s.written = std::max(s.written, offset + size);
 }
 
 void OutputFile::close() {

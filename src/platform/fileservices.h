@@ -24,6 +24,12 @@ public:
 
     // Writes all of the bytes (EInOutError on failure; code 101 for a short write).
     void write(const char* data, qsizetype size);
+    // Whether writeAt may be used: true for a file that is replaced or written over, false for
+    // a device, a pipe or an open descriptor, which take the bytes only as they come.
+    bool writesAt() const;
+    // Writes all of the bytes at `offset` from the file's start, leaving the position alone
+    // (EInOutError as write). Offsets not yet written read as zero bytes.
+    void writeAt(qint64 offset, const char* data, qsizetype size);
     // Flushes to disk, closes and puts the file in place of its target, then flushes the
     // target's folder, so that after a crash the target is the old file or the new one
     // (EInOutError on failure).

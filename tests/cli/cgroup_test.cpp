@@ -1,6 +1,7 @@
 // penumbrix-convert inside a real memory control group of 300 MB, as a container or a
-// service with a memory limit runs it: a picture too large for the group is refused with
-// "Out of system resources." instead of the kernel killing the process. Needs root and a
+// service with a memory limit runs it: picture BIN files of a picture of any size are made
+// row by row, and a whole picture too large for the group (a preview needs one) is refused
+// with "Out of system resources." instead of the kernel killing the process. Needs root and a
 // cgroup file system that lets it make a group; skipped, with the reason, elsewhere.
 #include <fcntl.h>
 #include <gtest/gtest.h>
@@ -138,12 +139,23 @@ struct Outcome {
     QByteArray err;
 };
 
-Outcome ConvertIn(const MemoryGroup& group, const QString& folder, const QString& input) {
+Outcome ConvertIn(const MemoryGroup& group, const QString& folder, const QString& input,
+                  const QStringList& options = {"-m", "bw"}) {
     QProcess process;
     process.setWorkingDirectory(folder);
-    group.startIn(process, QStringLiteral(PENUMBRIX_CONVERT), {"-q", "-m", "bw", input});
-    EXPECT_TRUE(process.waitForFinished(120000));
+    group.startIn(process, QStringLiteral(PENUMBRIX_CONVERT),
+                  QStringList{"-q"} + options + QStringList{input});
+    EXPECT_TRUE(process.waitForFinished(300000));
     return {process.exitStatus(), process.exitCode(), process.readAllStandardError()};
+}
+
+// The header and size of a sparse 24-bit BMP of the size, its pixels all black.
+QString SparseBmp(const QString& path, qint32 width, qint32 height) {
+    QFile file(path);
+    EXPECT_TRUE(file.open(QIODevice::WriteOnly));
+    EXPECT_EQ(file.write(BmpHeaders(width, height)), 54);
+    EXPECT_TRUE(file.resize(54 + qint64(width) * 3 * height));
+    return path;
 }
 
 TEST(MemoryLimitedGroup, LargePictureRefusedNotKilled) {
@@ -155,14 +167,8 @@ TEST(MemoryLimitedGroup, LargePictureRefusedNotKilled) {
     ASSERT_TRUE(dir.isValid());
 
     // 10000 x 10000 pixels: 300 MB in the file, 400 MB decoded, in a group of 300 MB.
-    const QString big = dir.filePath(QStringLiteral("big.bmp"));
-    {
-        QFile file(big);
-        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-        ASSERT_EQ(file.write(BmpHeaders(10000, 10000)), 54);
-        ASSERT_TRUE(file.resize(54 + qint64(10000) * 3 * 10000));
-    }
-    const Outcome refused = ConvertIn(group, dir.path(), big);
+    const QString big = SparseBmp(dir.filePath(QStringLiteral("big.bmp")), 10000, 10000);
+    const Outcome refused = ConvertIn(group, dir.path(), big, {"-m", "bw", "--preview"});
     ASSERT_EQ(refused.status, QProcess::NormalExit) << "killed: a signal ended the converter";
     ASSERT_NE(refused.exitCode, 125) << "the child could not join the group";
     EXPECT_EQ(refused.exitCode, 1);
@@ -179,6 +185,28 @@ TEST(MemoryLimitedGroup, LargePictureRefusedNotKilled) {
     EXPECT_EQ(done.status, QProcess::NormalExit);
     EXPECT_EQ(done.exitCode, 0) << done.err.toStdString();
     EXPECT_EQ(QFileInfo(dir.filePath(QStringLiteral("fits.bw.bin"))).size(), 640 / 8 * 480);
+}
+
+TEST(MemoryLimitedGroup, HugePictureStreamsItsBinFiles) {
+    MemoryGroup group(kGroupLimit);
+    if (!group.ready()) {
+        GTEST_SKIP() << group.reason();
+    }
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+
+    // 30000 x 30000 pixels: 2.7 GB in the file, nine times the group's limit.
+    const QString huge = SparseBmp(dir.filePath(QStringLiteral("huge.bmp")), 30000, 30000);
+    const Outcome done = ConvertIn(group, dir.path(), huge, {"-m", "bw"});
+    ASSERT_EQ(done.status, QProcess::NormalExit) << "killed: a signal ended the converter";
+    ASSERT_NE(done.exitCode, 125) << "the child could not join the group";
+    EXPECT_EQ(done.exitCode, 0) << done.err.toStdString();
+    QFile bin(dir.filePath(QStringLiteral("huge.bw.bin")));
+    ASSERT_TRUE(bin.open(QIODevice::ReadOnly));
+    EXPECT_EQ(bin.size(), qint64(30000) / 8 * 30000);
+    // Black all over: every ink bit set, the last row's last byte too.
+    ASSERT_TRUE(bin.seek(bin.size() - 3750));
+    EXPECT_EQ(bin.read(3750), QByteArray(3750, char(0xFF)));
 }
 
 }  // namespace

@@ -18,6 +18,7 @@
 #include <thread>
 
 #include "output/picturebin.h"
+#include "output/picturebinstream.h"
 #include "platform/exceptions.h"
 #include "platform/fileservices.h"
 #include "platform/signalcleanup.h"
@@ -170,6 +171,50 @@ TEST_F(SaveFailureTest, UnfinishedWriteInPlaceGivesTheOldFileBack) {
     });
     EXPECT_EQ(o.message, "stopped");
     expectUntouched(folder);
+}
+
+// A streamed save of a `width` x `height` g8 rendition whose level index is x + y mod 8.
+SaveAction StreamTo(const QString& target, int width, int height) {
+    return [=](const StatusText&) {
+        PictureBinStream stream(target, gmG8, width, height);
+        std::vector<std::uint8_t> row(width);
+        for (int y = 0; y < height; ++y) {
+            for (int x = 0; x < width; ++x) {
+                row[x] = std::uint8_t((x + y) % 8);
+            }
+            stream.putRow(row.data());
+        }
+        stream.close();
+    };
+}
+
+TEST_F(SaveFailureTest, StreamedSaveInAReadOnlyFolderIsWrittenInPlaceAtItsPlaces) {
+    // Rows go to their planes' places in the target's own bytes, then the file is cut to
+    // length: the bytes of the whole-picture way.
+    const QString folder = makeFolder("closed", kReadOnlyFolder, true, 0666);
+    const SaveOutcome o = RunSaveInChild(DropToNobody, StreamTo(folder + "/old.bin", 9, 5));
+    EXPECT_FALSE(o.failed) << o.message.toStdString();
+    std::vector<std::vector<TColor>> rows;
+    for (int y = 0; y < 5; ++y) {
+        rows.emplace_back();
+        for (int x = 0; x < 9; ++x) {
+            rows.back().push_back(levels::kG8[(x + y) % 8]);
+        }
+    }
+    EXPECT_EQ(ReadAll(folder + "/old.bin"), PackPictureBin(LevelPicture(gmG8, rows), gmG8, 9, 5));
+    EXPECT_EQ(Entries(folder), QStringList{"old.bin"});
+}
+
+TEST_F(SaveFailureTest, StreamedSaveOnAFullDiskLeavesTheOldFile) {
+    // Beside the target, and in its place: either way the disk fills after the first band.
+    for (const mode_t folderMode : {mode_t(0777), kReadOnlyFolder}) {
+        SCOPED_TRACE(folderMode);
+        const QString folder = makeFolder(QString::number(folderMode), folderMode, true, 0666);
+        const auto nobodyOnAFullDisk = [] { return DropToNobody() && LimitFileSize(300 * 1024); };
+        expectFailure(RunSaveInChild(nobodyOnAFullDisk, StreamTo(folder + "/old.bin", 4000, 2000)),
+                      {101, "Disk full", {}});
+        expectUntouched(folder);
+    }
 }
 
 TEST_F(SaveFailureTest, WriteOnlyTargetInAReadOnlyFolderIsRefused) {

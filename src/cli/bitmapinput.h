@@ -1,0 +1,21 @@
+// A BMP input opened for the converter to read its rows as they come, instead of loading the
+// whole picture first.
+#pragma once
+
+#include <QFile>
+#include <QString>
+#include <memory>
+#include <optional>
+
+#include "platform/bmpheader.h"
+
+struct BitmapInput {
+    std::unique_ptr<QFile> file;  // at any position; the file starts at 0
+    BmpHeader header;
+};
+
+// The opened file and its checked headers when `input` names a plain BMP file with pixels.
+// Nothing for whatever the whole-picture load handles in its own way: other kinds, streams,
+// empty pictures and files that cannot be opened (the load reports those). Raises what the
+// load raises for the extension and for the headers.
+std::optional<BitmapInput> OpenBitmapInput(const QString& input);

@@ -1,0 +1,135 @@
+#include "conversion/renditionrows.h"
+
+#include "conversion/graylevels.h"
+
+namespace {
+
+// Direct colour needs no table: the level index of a band is the band shifted right, which is
+// the brightness shifted right (the tests hold this to the quantizers). Plain arithmetic on
+// restrict rows lets the compiler vectorize the loop.
+inline unsigned BrightnessOfSum(unsigned sum) {
+    return (sum * 0xAAABu) >> 17;
+}  // sum / 3
+
+// Wider vectors where the processor has them, chosen once when the program loads.
+#if defined(__x86_64__) && defined(__linux__) && !defined(__clang__)
+#define PENUMBRIX_VECTOR_CLONES __attribute__((target_clones("avx2", "default")))
+#else
+#define PENUMBRIX_VECTOR_CLONES
+#endif
+
+PENUMBRIX_VECTOR_CLONES
+void ConvertRow32(const QRgb* __restrict in, int w, std::uint8_t* __restrict bw,
+                  std::uint8_t* __restrict g4, std::uint8_t* __restrict g8) {
+    for (int x = 0; x < w; ++x) {
+        const QRgb p = in[x];
+        const unsigned b = BrightnessOfSum((p & 0xFF) + ((p >> 8) & 0xFF) + ((p >> 16) & 0xFF));
+        bw[x] = static_cast<std::uint8_t>(b >> kLevelsBW.bandShift);
+        g4[x] = static_cast<std::uint8_t>(b >> kLevelsG4.bandShift);
+        g8[x] = static_cast<std::uint8_t>(b >> kLevelsG8.bandShift);
+    }
+}
+
+PENUMBRIX_VECTOR_CLONES
+void ConvertRow24(const uchar* __restrict in, int w, std::uint8_t* __restrict bw,
+                  std::uint8_t* __restrict g4, std::uint8_t* __restrict g8) {
+    for (int x = 0; x < w; ++x) {
+        const unsigned b = BrightnessOfSum(unsigned(in[3 * x]) + in[3 * x + 1] + in[3 * x + 2]);
+        bw[x] = static_cast<std::uint8_t>(b >> kLevelsBW.bandShift);
+        g4[x] = static_cast<std::uint8_t>(b >> kLevelsG4.bandShift);
+        g8[x] = static_cast<std::uint8_t>(b >> kLevelsG8.bandShift);
+    }
+}
+
+// Local restrict pointers: byte stores may alias anything, and would otherwise reload the
+// tables on every pixel.
+template <typename IndexAt>
+void ConvertIndexes(int w, const std::array<std::array<std::uint8_t, 256>, 3>& tables,
+                    const std::array<std::uint8_t*, 3>& out, IndexAt indexAt) {
+    const std::uint8_t* __restrict tbw = tables[0].data();
+    const std::uint8_t* __restrict tg4 = tables[1].data();
+    const std::uint8_t* __restrict tg8 = tables[2].data();
+    std::uint8_t* __restrict bw = out[0];
+    std::uint8_t* __restrict g4 = out[1];
+    std::uint8_t* __restrict g8 = out[2];
+    for (int x = 0; x < w; ++x) {
+        const unsigned i = indexAt(x);
+        bw[x] = tbw[i];
+        g4[x] = tg4[i];
+        g8[x] = tg8[i];
+    }
+}
+
+}  // namespace
+
+bool RenditionRowConverter::reads(QImage::Format format) {
+    switch (format) {
+        case QImage::Format_Indexed8:
+        case QImage::Format_Mono:
+        case QImage::Format_MonoLSB:
+        case QImage::Format_RGB32:
+        case QImage::Format_ARGB32:
+        case QImage::Format_ARGB32_Premultiplied:
+        case QImage::Format_RGB888:
+        case QImage::Format_BGR888:
+            return true;
+        default:
+            return false;
+    }
+}
+
+RenditionRowConverter::RenditionRowConverter(QImage::Format format, const QList<QRgb>& colors) {
+    switch (format) {
+        case QImage::Format_Indexed8:
+            layout_ = Layout::Indexed;
+            break;
+        case QImage::Format_Mono:
+            layout_ = Layout::Mono;
+            break;
+        case QImage::Format_MonoLSB:
+            layout_ = Layout::MonoLsb;
+            break;
+        case QImage::Format_RGB888:
+        case QImage::Format_BGR888:
+            layout_ = Layout::Rgb24;  // the sum of the channels is the same either way
+            break;
+        default:
+            layout_ = Layout::Rgb32;
+            break;
+    }
+    // A palette entry's level index in each mode, through the mode's quantizer; an index past
+    // the table reads as 0, as QImage::pixel() has it.
+    for (int i = 0; i < 256; ++i) {
+        const QRgb rgb = i < colors.size() ? colors[i] : 0;
+        const TColor color =
+            TColor(qRed(rgb)) | TColor(qGreen(rgb)) << 8 | TColor(qBlue(rgb)) << 16;
+        for (int m = 0; m < 3; ++m) {
+            const LevelTable& table = *LevelTableOf(kRenditionModes[m]);
+            const TColor level = Quantize(table.mode, Brightness(color) & table.bandMask);
+            indexOf_[m][i] = static_cast<std::uint8_t>(table.indexOf(level));
+        }
+    }
+}
+
+void RenditionRowConverter::convert(const uchar* row, int width,
+                                    const std::array<std::uint8_t*, 3>& out) const {
+    switch (layout_) {
+        case Layout::Indexed:
+            ConvertIndexes(width, indexOf_, out, [row](int x) { return unsigned(row[x]); });
+            break;
+        case Layout::Mono:
+            ConvertIndexes(width, indexOf_, out,
+                           [row](int x) { return unsigned(row[x >> 3] >> (7 - (x & 7))) & 1; });
+            break;
+        case Layout::MonoLsb:
+            ConvertIndexes(width, indexOf_, out,
+                           [row](int x) { return unsigned(row[x >> 3] >> (x & 7)) & 1; });
+            break;
+        case Layout::Rgb32:
+            ConvertRow32(reinterpret_cast<const QRgb*>(row), width, out[0], out[1], out[2]);
+            break;
+        case Layout::Rgb24:
+            ConvertRow24(row, width, out[0], out[1], out[2]);
+            break;
+    }
+}

@@ -1,0 +1,28 @@
+// One row of a picture into the level indexes of its three renditions: the one quantizing
+// step, shared by the whole-picture pass and by rows streamed straight from a file.
+#pragma once
+
+#include <QImage>
+#include <QList>
+#include <array>
+#include <cstdint>
+
+class RenditionRowConverter {
+public:
+    // Rows of `format`: Indexed8, Mono and MonoLSB with `colors` as their table (an index past
+    // it reads as black), RGB32, ARGB32, ARGB32_Premultiplied, RGB888 and BGR888.
+    RenditionRowConverter(QImage::Format format, const QList<QRgb>& colors);
+
+    // Whether rows of `format` are read directly; other layouts go through Qt's conversion to
+    // 32 bits first.
+    static bool reads(QImage::Format format);
+
+    // The level index of each of the `width` pixels at `row` for gmBW, gmG4 and gmG8, in that
+    // order, written to out[0], out[1] and out[2].
+    void convert(const uchar* row, int width, const std::array<std::uint8_t*, 3>& out) const;
+
+private:
+    enum class Layout { Indexed, Mono, MonoLsb, Rgb32, Rgb24 };
+    Layout layout_;
+    std::array<std::array<std::uint8_t, 256>, 3> indexOf_{};  // level index by colour index
+};
