@@ -3,11 +3,11 @@
 #include <QFileDialog>
 #include <optional>
 
-#include "app/appicon.h"
-#include "app/command.h"
 #include "conversion/graylevels.h"
 #include "platform/pictureloader.h"
 #include "ui/aboutdlg.h"
+#include "ui/appicon.h"
+#include "ui/command.h"
 #include "ui/glyph.h"
 #include "ui/grayscale.h"
 #include "ui/modalboxes.h"
