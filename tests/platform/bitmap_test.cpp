@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "bmpbytes.h"
+#include "bytes.h"
 #include "platform/bmpheader.h"
 #include "platform/exceptions.h"
 #include "platform/pictureloader.h"
@@ -18,14 +19,6 @@ Picture Decode(const QByteArray& bytes, qint64 memoryLimit = PictureMemoryLimit(
     buffer.setData(bytes);
     buffer.open(QIODevice::ReadOnly);
     return DecodePicture(buffer, Picture::Kind::Bitmap, memoryLimit);
-}
-
-QByteArray Bytes(std::initializer_list<int> values) {
-    QByteArray out;
-    for (int v : values) {
-        out.append(char(v));
-    }
-    return out;
 }
 
 // The picture's pixels, top to bottom, left to right.
