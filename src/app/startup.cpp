@@ -3,11 +3,11 @@
 #include <QApplication>
 #include <exception>
 
-#include "app/appicon.h"
-#include "app/errorreport.h"
 #include "app/layoutfonts.h"
 #include "app/nosettings.h"
 #include "ui/aboutdlg.h"
+#include "ui/appicon.h"
+#include "ui/errorreport.h"
 #include "ui/mainform.h"
 
 void SetApplicationIdentity() {

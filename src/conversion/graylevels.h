@@ -6,8 +6,7 @@
 #include <cstdint>
 #include <span>
 
-// A colour laid out 0x00BBGGRR: red in the low byte.
-using TColor = std::uint32_t;
+#include "platform/color.h"
 
 // The entries of the rendition selector, by index.
 enum TGrayMode : int { gmOriginal = 0, gmBW = 1, gmG4 = 2, gmG8 = 3 };

@@ -6,8 +6,6 @@
 #include <array>
 #include <limits>
 
-#include "platform/exceptions.h"
-
 namespace {
 
 constexpr qint64 kFileHeaderSize = 14;
@@ -25,21 +23,22 @@ constexpr quint32 kRle8 = 1;
 constexpr quint32 kRle4 = 2;
 constexpr quint32 kBitFields = 3;
 
-[[noreturn]] void NotValid() {
-    throw EInvalidGraphic(QStringLiteral("Bitmap image is not valid"));
+[[noreturn]] void NotValid(BmpRefusal reason) {
+    throw EBmpNotValid(reason);
 }
 
-[[noreturn]] void TooShort() {
-    throw EReadError(QStringLiteral("Stream read error"));
+[[noreturn]] void TooShort(BmpRefusal reason) {
+    throw EBmpCut(reason);
 }
 
-void ReadExactly(QIODevice& device, uchar* data, qint64 size) {
+void ReadExactly(QIODevice& device, uchar* data, qint64 size, BmpRefusal reason) {
     if (device.read(reinterpret_cast<char*>(data), size) != size) {
-        TooShort();
+        TooShort(reason);
     }
 }
 
-bool Decodable(quint32 headerSize, int bits, quint32 compression) {
+// Refuses a layout that is not decoded: its header size, its depth or its compression.
+void CheckDecodable(quint32 headerSize, int bits, quint32 compression) {
     const bool knownHeader = headerSize == kCoreHeaderSize ||
                              (headerSize >= kOs2MinHeaderSize && headerSize <= kOs2MaxHeaderSize) ||
                              headerSize == kV4HeaderSize || headerSize == kV5HeaderSize;
@@ -48,33 +47,48 @@ bool Decodable(quint32 headerSize, int bits, quint32 compression) {
     const bool knownCompression = compression == kRgb || (compression == kRle8 && bits == 8) ||
                                   (compression == kRle4 && bits == 4) ||
                                   (compression == kBitFields && (bits == 16 || bits == 32));
-    return knownHeader && knownDepth && knownCompression;
+    if (!knownHeader) {
+        NotValid(BmpRefusal::UnknownHeaderSize);
+    }
+    if (!knownDepth) {
+        NotValid(BmpRefusal::UnknownDepth);
+    }
+    if (!knownCompression) {
+        NotValid(BmpRefusal::UnknownCompression);
+    }
 }
 
 }  // namespace
+
+EBmpNotValid::EBmpNotValid(BmpRefusal reason)
+    : EInvalidGraphic(QStringLiteral("Bitmap image is not valid")), reason_(reason) {}
+
+EBmpCut::EBmpCut(BmpRefusal reason)
+    : EReadError(QStringLiteral("Stream read error")), reason_(reason) {}
 
 BmpHeader ReadBmpHeader(QIODevice& device) {
     const qint64 start = device.pos();
     const qint64 length = device.size() - start;
 
     std::array<uchar, kFileHeaderSize> file{};
-    ReadExactly(device, file.data(), file.size());
+    ReadExactly(device, file.data(), file.size(), BmpRefusal::FileHeaderCut);
     if (file[0] != 'B' || file[1] != 'M') {
-        NotValid();
+        NotValid(BmpRefusal::NotBm);
     }
     const qint32 pixelOffset = qFromLittleEndian<qint32>(&file[10]);
 
     std::array<uchar, kV5HeaderSize> info{};
-    ReadExactly(device, info.data(), 4);
+    ReadExactly(device, info.data(), 4, BmpRefusal::InfoHeaderCut);
     const quint32 headerSize = qFromLittleEndian<quint32>(&info[0]);
     if (kFileHeaderSize + headerSize > length) {
-        TooShort();
+        TooShort(BmpRefusal::InfoHeaderCut);
     }
     if (headerSize < kCoreHeaderSize ||
         (headerSize > kCoreHeaderSize && headerSize < kOs2MinHeaderSize)) {
-        NotValid();
+        NotValid(BmpRefusal::UnknownHeaderSize);
     }
-    ReadExactly(device, info.data() + 4, std::min<qint64>(headerSize, info.size()) - 4);
+    ReadExactly(device, info.data() + 4, std::min<qint64>(headerSize, info.size()) - 4,
+                BmpRefusal::InfoHeaderCut);
 
     qint64 width;
     qint64 height;
@@ -99,11 +113,15 @@ BmpHeader ReadBmpHeader(QIODevice& device) {
             colorsUsed = qFromLittleEndian<quint32>(&info[32]);
         }
     }
-    if (planes != 1 || !Decodable(headerSize, bits, compression)) {
-        NotValid();
+    if (planes != 1) {
+        NotValid(BmpRefusal::PlanesNotOne);
     }
-    if (width < 0 || height == std::numeric_limits<qint32>::min()) {
-        NotValid();
+    CheckDecodable(headerSize, bits, compression);
+    if (width < 0) {
+        NotValid(BmpRefusal::NegativeWidth);
+    }
+    if (height == std::numeric_limits<qint32>::min()) {
+        NotValid(BmpRefusal::HeightOutOfRange);
     }
     const qint64 rows = height < 0 ? -height : height;
 
@@ -128,13 +146,13 @@ BmpHeader ReadBmpHeader(QIODevice& device) {
         const int entrySize = headerSize == kCoreHeaderSize ? 3 : 4;
         tableEnd += entries * entrySize;
         if (tableEnd > length) {
-            TooShort();
+            TooShort(BmpRefusal::ColorTableCut);
         }
         if (entries > 256) {
-            NotValid();
+            NotValid(BmpRefusal::ColorTableTooLarge);
         }
         std::array<uchar, 256 * 4> table{};
-        ReadExactly(device, table.data(), entries * entrySize);
+        ReadExactly(device, table.data(), entries * entrySize, BmpRefusal::ColorTableCut);
         for (qint64 i = 0; i < entries; ++i) {
             const uchar* entry = &table[i * entrySize];
             colors.append(qRgb(entry[2], entry[1], entry[0]));
@@ -142,10 +160,10 @@ BmpHeader ReadBmpHeader(QIODevice& device) {
     } else if (compression == kBitFields && !masksInHeader) {
         tableEnd += kMaskBytes;
         if (tableEnd > length) {
-            TooShort();
+            TooShort(BmpRefusal::MasksCut);
         }
         std::array<uchar, kMaskBytes> stored{};
-        ReadExactly(device, stored.data(), stored.size());
+        ReadExactly(device, stored.data(), stored.size(), BmpRefusal::MasksCut);
         for (int i = 0; i < 3; ++i) {
             masks[i] = qFromLittleEndian<quint32>(&stored[4 * i]);
         }
@@ -157,7 +175,7 @@ BmpHeader ReadBmpHeader(QIODevice& device) {
         const qint64 rowBytes = (width * bits + 31) / 32 * 4;
         const qint64 room = length - std::min(dataStart, length);
         if (rowBytes > room || rows > room / rowBytes) {
-            TooShort();
+            TooShort(BmpRefusal::PixelsCut);
         }
     }
 

@@ -6,7 +6,49 @@
 #include <QList>
 #include <array>
 
+#include "platform/exceptions.h"
+
 class QIODevice;
+
+// Which check refused a file. The user sees only the error's message; the reason tells the
+// tests and whoever sorts fuzz findings which check fired.
+enum class BmpRefusal {
+    // EReadError "Stream read error": the file ends too early.
+    FileHeaderCut,
+    InfoHeaderCut,
+    ColorTableCut,
+    MasksCut,
+    PixelsCut,
+    // EInvalidGraphic "Bitmap image is not valid".
+    NotBm,
+    UnknownHeaderSize,
+    PlanesNotOne,
+    UnknownDepth,
+    UnknownCompression,
+    NegativeWidth,
+    HeightOutOfRange,
+    ColorTableTooLarge,
+};
+
+// The header check's two errors: the same classes and messages as any other broken picture,
+// with the reason beside them.
+class EBmpNotValid : public EInvalidGraphic {
+public:
+    explicit EBmpNotValid(BmpRefusal reason);
+    BmpRefusal reason() const { return reason_; }
+
+private:
+    BmpRefusal reason_;
+};
+
+class EBmpCut : public EReadError {
+public:
+    explicit EBmpCut(BmpRefusal reason);
+    BmpRefusal reason() const { return reason_; }
+
+private:
+    BmpRefusal reason_;
+};
 
 struct BmpHeader {
     enum class Encoding { Plain, Rle8, Rle4 };
@@ -29,9 +71,9 @@ struct BmpHeader {
 };
 
 // Reads the headers, the bit masks and the colour table from the device's position, which is
-// the start of the file; the device's end is the file's end. Raises EInvalidGraphic "Bitmap
-// image is not valid" for a file that does not begin with "BM", declares a plane count other
-// than 1 or a layout that is not decoded, and EReadError "Stream read error" for a file shorter
-// than its headers, its colour table or its uncompressed pixel data. Leaves the position
-// anywhere.
+// the start of the file; the device's end is the file's end. Raises EBmpNotValid (an
+// EInvalidGraphic "Bitmap image is not valid") for a file that does not begin with "BM",
+// declares a plane count other than 1 or a layout that is not decoded, and EBmpCut (an
+// EReadError "Stream read error") for a file shorter than its headers, its colour table or its
+// uncompressed pixel data. Leaves the position anywhere.
 BmpHeader ReadBmpHeader(QIODevice& device);

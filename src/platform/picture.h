@@ -4,20 +4,11 @@
 
 #include <QImage>
 
-#include "conversion/graylevels.h"
+#include "platform/color.h"
 
 // A colour that no level table holds (its top byte is set): what a read outside a
 // picture, or of a view without one, gives.
 inline constexpr TColor kNoLevelColor = 0xFF000000u;
-
-inline TColor ToTColor(QRgb rgb) {
-    return static_cast<TColor>(qRed(rgb)) | (static_cast<TColor>(qGreen(rgb)) << 8) |
-           (static_cast<TColor>(qBlue(rgb)) << 16);
-}
-
-inline QRgb ToQRgb(TColor color) {
-    return qRgb(color & 0xFF, (color >> 8) & 0xFF, (color >> 16) & 0xFF);
-}
 
 // Row y of an image, its first `width` pixels, as 32-bit colours with the values that
 // QImage::pixel() reads: premultiplied layouts stay premultiplied. For layouts that have no

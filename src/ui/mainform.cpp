@@ -3,11 +3,11 @@
 #include <QFileDialog>
 #include <optional>
 
-#include "app/appicon.h"
-#include "app/command.h"
-#include "conversion/graylevels.h"
+#include "output/picturebin.h"
 #include "platform/pictureloader.h"
 #include "ui/aboutdlg.h"
+#include "ui/appicon.h"
+#include "ui/command.h"
 #include "ui/glyph.h"
 #include "ui/grayscale.h"
 #include "ui/modalboxes.h"
@@ -92,21 +92,37 @@ void TMainForm::showEvent(QShowEvent* event) {
     QMainWindow::showEvent(event);
 }
 
+ImageView* TMainForm::viewOf(int mode) const {
+    switch (mode) {
+        case gmOriginal:
+            return ImageOrg;
+        case gmBW:
+            return ImageBW;
+        case gmG4:
+            return ImageG4;
+        case gmG8:
+            return ImageG8;
+        default:
+            return nullptr;
+    }
+}
+
 void TMainForm::Open1Click(QObject* /*Sender*/) {
     const std::optional<QString> fileName = Modal().fileDialog(*OpenDialog);
     if (!fileName) {
         return;
     }
     // A failed load raises here, before anything in the window has changed.
-    ImageOrg->setPicture(LoadPictureFile(*fileName));
-    const int pictureWidth = ImageOrg->picture().width();
+    document_.loaded = LoadPictureFile(*fileName);
+    ImageOrg->setPicture(document_.loaded);
+    const int pictureWidth = document_.loaded.width();
     if (pictureWidth > kWidthThreshold) {
         setClientWidth(pictureWidth);
     }
-    setClientHeight(ImageOrg->picture().height() + kPanelHeight + kStatusBarHeight);
-    ImageG8->hide();
-    ImageBW->hide();
-    ImageG4->hide();
+    setClientHeight(document_.loaded.height() + kPanelHeight + kStatusBarHeight);
+    for (TGrayMode mode : {gmG8, gmBW, gmG4}) {
+        viewOf(mode)->hide();
+    }
     ImageOrg->show();
     ComboBox->setEnabled(true);
     ComboBox->setCurrentIndex(gmOriginal);  // no change event: only the user's picks run one
@@ -118,25 +134,11 @@ void TMainForm::Open1Click(QObject* /*Sender*/) {
 }
 
 void TMainForm::ComboBoxChange(QObject* /*Sender*/) {
-    ImageOrg->hide();
-    ImageG8->hide();
-    ImageBW->hide();
-    ImageG4->hide();
-    switch (ComboBox->currentIndex()) {
-        case gmOriginal:
-            ImageOrg->show();
-            break;
-        case gmBW:
-            ImageBW->show();
-            break;
-        case gmG4:
-            ImageG4->show();
-            break;
-        case gmG8:
-            ImageG8->show();
-            break;
-        default:
-            break;
+    for (TGrayMode mode : {gmOriginal, gmG8, gmBW, gmG4}) {
+        viewOf(mode)->hide();
+    }
+    if (ImageView* view = viewOf(ComboBox->currentIndex())) {
+        view->show();
     }
 }
 
@@ -187,4 +189,19 @@ void TMainForm::Save1Click(QObject* Sender) {
 
 void TMainForm::About1Click(QObject* /*Sender*/) {
     AboutDlg->exec();
+}
+
+void TMainForm::convertToGrayscale() {
+    StatusBar->setSimpleText(QStringLiteral("Converting To Grayscale..."));
+    document_.renditions = ConvertToRenditions(document_.loaded);
+    for (TGrayMode mode : kRenditionModes) {
+        viewOf(mode)->setPicture(document_.renditions.of(mode));
+    }
+    StatusBar->setSimpleText(QStringLiteral("Converting To Grayscale...Done"));
+}
+
+void TMainForm::saveRendition(TGrayMode mode, const QString& fileName) {
+    WritePictureBin(fileName, document_.renditions.of(mode), mode, document_.loaded.width(),
+                    document_.loaded.height(),
+                    [this](const QString& text) { StatusBar->setSimpleText(text); });
 }

@@ -5,6 +5,8 @@
 
 #include <QMainWindow>
 
+#include "conversion/graylevels.h"
+#include "ui/document.h"
 #include "ui_mainform.h"
 
 class QFileDialog;
@@ -38,13 +40,25 @@ public:
     // About: the About box, modally.
     void About1Click(QObject* Sender);
 
+    // Behind ConvertToGrayscale: derives the renditions of the loaded picture and shows them
+    // in their views, with its two status texts. Raises what the conversion raises; the status
+    // bar then keeps "Converting To Grayscale..." and the renditions stay as they were.
+    void convertToGrayscale();
+    // Behind SaveBW, SaveG4 and SaveG8: writes the rendition of `mode` as a picture BIN file at
+    // the size of the loaded picture, with the writer's status texts.
+    void saveRendition(TGrayMode mode, const QString& fileName);
+
 protected:
     void showEvent(QShowEvent* event) override;
 
 private:
     int menuHeight(int width) const;
+    // The view of a selector entry: ImageOrg for gmOriginal, else its rendition's; nullptr
+    // for an index that names none.
+    ImageView* viewOf(int mode) const;
+
+    Document document_;
 };
 
-// The program's one main window, through which the conversion and the writers reach the views
-// and the status bar.
+// The program's one main window, through which the conversion and the writers reach it.
 extern TMainForm* MainForm;

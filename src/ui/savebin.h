@@ -1,5 +1,5 @@
-// The writers on the main window: each saves the rendition in its view as a picture BIN file,
-// at the size of the loaded picture, with its status texts. The name is used unchanged.
+// The writers on the main window: each saves its rendition as a picture BIN file, at the size
+// of the loaded picture, with its status texts. The name is used unchanged.
 #pragma once
 
 #include <QString>

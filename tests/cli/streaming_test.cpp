@@ -12,7 +12,7 @@
 #include <QTemporaryDir>
 #include <QtEndian>
 
-#include "../loader/bmpbytes.h"
+#include "bmpbytes.h"
 
 namespace {
 

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "conversion/conversion.h"
+#include "expectraises.h"
 #include "platform/exceptions.h"
 
 namespace {
@@ -139,12 +140,8 @@ TEST(Conversion, PictureWithNoRowsOrNoColumnsReadsNothing) {
 
 TEST(Conversion, GraphicWithoutBitmapFails) {
     const Picture icon = Picture::graphic(Picture::Kind::Icon, QImage(4, 4, QImage::Format_ARGB32));
-    try {
-        ConvertToRenditions(icon);
-        FAIL() << "no error";
-    } catch (const EInvalidOperation& e) {
-        EXPECT_EQ(e.message(), "Can only modify an image if it contains a bitmap");
-    }
+    ExpectRaises<EInvalidOperation>([&] { ConvertToRenditions(icon); },
+                                    "Can only modify an image if it contains a bitmap");
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 #include <initializer_list>
 #include <vector>
 
+#include "bytes.h"
 #include "conversion/conversion.h"
 #include "platform/picture.h"
 
@@ -43,14 +44,6 @@ inline Picture G4Example() {
                                 0xFFFFFF, 0xFFFFFF, 0xC0C0C0, 0x808080},
                                {0xFFFFFF, 0xFFFFFF, 0xFFFFFF, 0xFFFFFF, 0xFFFFFF, 0xFFFFFF,
                                 0xFFFFFF, 0xFFFFFF, 0xFFFFFF, 0x000000}});
-}
-
-inline QByteArray Bytes(std::initializer_list<int> values) {
-    QByteArray bytes;
-    for (int v : values) {
-        bytes.append(char(v));
-    }
-    return bytes;
 }
 
 inline QByteArray ExampleBytes() {

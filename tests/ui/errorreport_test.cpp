@@ -10,9 +10,9 @@
 #include <functional>
 #include <stdexcept>
 
-#include "app/command.h"
 #include "app/startup.h"
 #include "platform/exceptions.h"
+#include "ui/command.h"
 #include "uitest.h"
 
 namespace {

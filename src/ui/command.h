@@ -7,7 +7,7 @@
 #include <exception>
 #include <utility>
 
-#include "app/errorreport.h"
+#include "ui/errorreport.h"
 
 template <typename Handler>
 void RunCommand(Handler&& handler) noexcept {

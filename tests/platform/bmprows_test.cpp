@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "bmpbytes.h"
+#include "expectraises.h"
 #include "platform/bitfield.h"
 #include "platform/bmpheader.h"
 #include "platform/bmprowreader.h"
@@ -156,12 +157,8 @@ TEST(BmpRows, FileCutShortWhileReadIsAReadError) {
         const qint64 dataStart = bytes.size() - c.layout.pixels.size();
         ShrinkingFile file(path, dataStart, dataStart + 5);
         ASSERT_TRUE(file.open(QIODevice::ReadOnly | QIODevice::Unbuffered));
-        try {
-            DecodePicture(file, Picture::Kind::Bitmap);
-            ADD_FAILURE() << "loaded";
-        } catch (const EReadError& e) {
-            EXPECT_EQ(e.message(), "Stream read error");
-        }
+        ExpectRaises<EReadError>([&] { DecodePicture(file, Picture::Kind::Bitmap); },
+                                 "Stream read error");
     }
 }
 

@@ -11,6 +11,7 @@
 #include <QTemporaryDir>
 
 #include "bmpbytes.h"
+#include "expectraises.h"
 #include "platform/exceptions.h"
 #include "platform/pictureloader.h"
 
@@ -236,12 +237,8 @@ TEST_F(LoadFile, StreamsGiveThePictureOfTheirBytes) {
 TEST_F(LoadFile, EndlessStreamStopsAtTheMemoryBound) {
     const int fd = ::open("/dev/zero", O_RDONLY);
     ASSERT_GE(fd, 0);
-    try {
-        LoadPictureStream(fd, Picture::Kind::Metafile, 8 << 20);
-        ADD_FAILURE() << "an endless stream loaded";
-    } catch (const EOutOfResources& e) {
-        EXPECT_EQ(e.message(), "Out of system resources");
-    }
+    ExpectRaises<EOutOfResources>([&] { LoadPictureStream(fd, Picture::Kind::Metafile, 8 << 20); },
+                                  "Out of system resources");
     ::close(fd);
 }
 

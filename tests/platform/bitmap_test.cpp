@@ -2,9 +2,13 @@
 #include <gtest/gtest.h>
 
 #include <QBuffer>
+#include <limits>
+#include <optional>
 #include <vector>
 
 #include "bmpbytes.h"
+#include "bytes.h"
+#include "platform/bmpheader.h"
 #include "platform/exceptions.h"
 #include "platform/pictureloader.h"
 
@@ -15,14 +19,6 @@ Picture Decode(const QByteArray& bytes, qint64 memoryLimit = PictureMemoryLimit(
     buffer.setData(bytes);
     buffer.open(QIODevice::ReadOnly);
     return DecodePicture(buffer, Picture::Kind::Bitmap, memoryLimit);
-}
-
-QByteArray Bytes(std::initializer_list<int> values) {
-    QByteArray out;
-    for (int v : values) {
-        out.append(char(v));
-    }
-    return out;
 }
 
 // The picture's pixels, top to bottom, left to right.
@@ -253,12 +249,25 @@ TEST(Bitmap, DeclaredWithoutRowsOrColumns) {
     EXPECT_EQ(p.height(), 0);
 }
 
-// A broken file: the exception class and its exact message.
+// A broken file: the exception class and its exact message, and the check of the header that
+// must refuse it (none where the rows are at fault).
 struct Broken {
     const char* name;
     QByteArray bytes;
     enum { NotValid, ShortFile, OutOfResources } error;
+    std::optional<BmpRefusal> reason;
 };
+
+// The header check's reason for an error; none for an error from anywhere else.
+std::optional<BmpRefusal> ReasonOf(const Exception& e) {
+    if (const auto* notValid = dynamic_cast<const EBmpNotValid*>(&e)) {
+        return notValid->reason();
+    }
+    if (const auto* cut = dynamic_cast<const EBmpCut*>(&e)) {
+        return cut->reason();
+    }
+    return std::nullopt;
+}
 
 BmpLayout Good24(int width = 2, int height = 2) {
     BmpLayout s(width, height, 24);
@@ -285,48 +294,59 @@ std::vector<Broken> BrokenFiles() {
     tooLong.width = 0x7FFFFFF0;
     tooLong.height = 1;
     return {
-        {"one byte", QByteArray("B"), Broken::ShortFile},
-        {"just the magic", QByteArray("BM"), Broken::ShortFile},
-        {"file header only", good.left(14), Broken::ShortFile},
-        {"not BM", notBm, Broken::NotValid},
-        {"not BM and shorter than a file header", QByteArray("GIF89a"), Broken::ShortFile},
-        {"two planes", With(Good24(), [](BmpLayout& s) { s.planes = 2; }), Broken::NotValid},
-        {"no planes", With(Good24(), [](BmpLayout& s) { s.planes = 0; }), Broken::NotValid},
-        {"info header cut", good.left(14 + 20), Broken::ShortFile},
-        {"info header beyond the file", hugeHeader, Broken::ShortFile},
+        {"one byte", QByteArray("B"), Broken::ShortFile, BmpRefusal::FileHeaderCut},
+        {"just the magic", QByteArray("BM"), Broken::ShortFile, BmpRefusal::FileHeaderCut},
+        {"file header only", good.left(14), Broken::ShortFile, BmpRefusal::InfoHeaderCut},
+        {"not BM", notBm, Broken::NotValid, BmpRefusal::NotBm},
+        {"not BM and shorter than a file header", QByteArray("GIF89a"), Broken::ShortFile,
+         BmpRefusal::FileHeaderCut},
+        {"two planes", With(Good24(), [](BmpLayout& s) { s.planes = 2; }), Broken::NotValid,
+         BmpRefusal::PlanesNotOne},
+        {"no planes", With(Good24(), [](BmpLayout& s) { s.planes = 0; }), Broken::NotValid,
+         BmpRefusal::PlanesNotOne},
+        {"info header cut", good.left(14 + 20), Broken::ShortFile, BmpRefusal::InfoHeaderCut},
+        {"info header beyond the file", hugeHeader, Broken::ShortFile, BmpRefusal::InfoHeaderCut},
         {"info header too small", With(Good24(), [](BmpLayout& s) { s.headerSize = 8; }),
-         Broken::NotValid},
+         Broken::NotValid, BmpRefusal::UnknownHeaderSize},
         {"unknown header size", With(Good24(), [](BmpLayout& s) { s.headerSize = 65; }),
-         Broken::NotValid},
+         Broken::NotValid, BmpRefusal::UnknownHeaderSize},
         {"header between the core and the shortest OS/2 2.x",
-         With(Good24(), [](BmpLayout& s) { s.headerSize = 15; }), Broken::NotValid},
-        {"two bits a pixel", With(Good24(), [](BmpLayout& s) { s.bits = 2; }), Broken::NotValid},
+         With(Good24(), [](BmpLayout& s) { s.headerSize = 15; }), Broken::NotValid,
+         BmpRefusal::UnknownHeaderSize},
+        {"two bits a pixel", With(Good24(), [](BmpLayout& s) { s.bits = 2; }), Broken::NotValid,
+         BmpRefusal::UnknownDepth},
         {"RLE8 on 24 bits", With(Good24(), [](BmpLayout& s) { s.compression = 1; }),
-         Broken::NotValid},
-        {"JPEG inside", With(Good24(), [](BmpLayout& s) { s.compression = 4; }), Broken::NotValid},
-        {"negative width", With(Good24(), [](BmpLayout& s) { s.width = -2; }), Broken::NotValid},
+         Broken::NotValid, BmpRefusal::UnknownCompression},
+        {"JPEG inside", With(Good24(), [](BmpLayout& s) { s.compression = 4; }), Broken::NotValid,
+         BmpRefusal::UnknownCompression},
+        {"most negative height",
+         With(Good24(), [](BmpLayout& s) { s.height = std::numeric_limits<qint32>::min(); }),
+         Broken::NotValid, BmpRefusal::HeightOutOfRange},
+        {"negative width", With(Good24(), [](BmpLayout& s) { s.width = -2; }), Broken::NotValid,
+         BmpRefusal::NegativeWidth},
         {"colour table cut", With(BmpLayout(1, 1, 8), [](BmpLayout& s) { s.palette = kPalette; }),
-         Broken::ShortFile},
+         Broken::ShortFile, BmpRefusal::ColorTableCut},
         {"colour table beyond the file",
          With(Good24(), [](BmpLayout& s) { s.bits = 8, s.colorsUsed = 0x40000000; }),
-         Broken::ShortFile},
+         Broken::ShortFile, BmpRefusal::ColorTableCut},
         {"colour table over 256 entries",
          With(Good24(),
               [](BmpLayout& s) { s.bits = 8, s.colorsUsed = 257, s.pixels.resize(2000); }),
-         Broken::NotValid},
+         Broken::NotValid, BmpRefusal::ColorTableTooLarge},
         {"bit masks cut",
          With(Good24(), [](BmpLayout& s) { s.bits = 16, s.compression = 3, s.pixels.clear(); }),
-         Broken::ShortFile},
-        {"pixels cut", good.chopped(1), Broken::ShortFile},
+         Broken::ShortFile, BmpRefusal::MasksCut},
+        {"pixels cut", good.chopped(1), Broken::ShortFile, BmpRefusal::PixelsCut},
         {"pixels beyond the file", With(Good24(), [](BmpLayout& s) { s.pixelOffset = 1000; }),
-         Broken::ShortFile},
+         Broken::ShortFile, BmpRefusal::PixelsCut},
         {"huge picture in a tiny file",
          With(Good24(), [](BmpLayout& s) { s.width = 100000, s.height = 100000; }),
-         Broken::ShortFile},
+         Broken::ShortFile, BmpRefusal::PixelsCut},
         {"huge top-down picture in a tiny file",
          With(Good24(), [](BmpLayout& s) { s.width = 0x7FFFFFFF, s.height = -0x7FFFFFFF; }),
-         Broken::ShortFile},
-        {"a row longer than an image holds", BmpBytes(tooLong), Broken::OutOfResources},
+         Broken::ShortFile, BmpRefusal::PixelsCut},
+        {"a row longer than an image holds", BmpBytes(tooLong), Broken::OutOfResources,
+         std::nullopt},
     };
 }
 
@@ -339,12 +359,15 @@ TEST(Bitmap, BrokenFilesRaiseTheirErrors) {
         } catch (const EInvalidGraphic& e) {
             EXPECT_EQ(b.error, Broken::NotValid);
             EXPECT_EQ(e.message(), "Bitmap image is not valid");
+            EXPECT_EQ(ReasonOf(e), b.reason);
         } catch (const EReadError& e) {
             EXPECT_EQ(b.error, Broken::ShortFile);
             EXPECT_EQ(e.message(), "Stream read error");
+            EXPECT_EQ(ReasonOf(e), b.reason);
         } catch (const EOutOfResources& e) {
             EXPECT_EQ(b.error, Broken::OutOfResources);
             EXPECT_EQ(e.message(), "Out of system resources");
+            EXPECT_EQ(ReasonOf(e), b.reason);
         }
     }
 }

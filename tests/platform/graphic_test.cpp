@@ -6,6 +6,7 @@
 #include <QGuiApplication>
 #include <QtEndian>
 
+#include "expectraises.h"
 #include "platform/exceptions.h"
 #include "platform/pictureloader.h"
 
@@ -56,12 +57,8 @@ QByteArray TwoPixelIcon() {
 }
 
 void ExpectNoPixels(const Picture& p) {
-    try {
-        p.pixel(0, 0);
-        ADD_FAILURE() << "a pixel was read";
-    } catch (const EInvalidOperation& e) {
-        EXPECT_EQ(e.message(), "Can only modify an image if it contains a bitmap");
-    }
+    ExpectRaises<EInvalidOperation>([&] { p.pixel(0, 0); },
+                                    "Can only modify an image if it contains a bitmap");
 }
 
 TEST(Icon, LoadsAtItsSizeWithoutPixelAccess) {
@@ -78,12 +75,9 @@ TEST(Icon, BrokenIcons) {
     const QByteArray good = TwoPixelIcon();
     for (const QByteArray& bytes :
          {QByteArray(), good.left(6), good.left(30), good.chopped(5), QByteArray(100, '\0')}) {
-        try {
-            Decode(bytes, Picture::Kind::Icon);
-            ADD_FAILURE() << "loaded " << bytes.size() << " bytes";
-        } catch (const EInvalidGraphic& e) {
-            EXPECT_EQ(e.message(), "Icon image is not valid");
-        }
+        SCOPED_TRACE(bytes.size());
+        ExpectRaises<EInvalidGraphic>([&] { Decode(bytes, Picture::Kind::Icon); },
+                                      "Icon image is not valid");
     }
 }
 
@@ -128,12 +122,9 @@ TEST(Metafile, BrokenMetafiles) {
     const QByteArray emf = Seed("shapes.emf");
     for (const QByteArray& bytes : {QByteArray(), QByteArray(100, '\0'), wmf.left(30), wmf.left(22),
                                     emf.left(60), emf.left(100)}) {
-        try {
-            Decode(bytes, Picture::Kind::Metafile);
-            ADD_FAILURE() << "loaded " << bytes.size() << " bytes";
-        } catch (const EInvalidGraphic& e) {
-            EXPECT_EQ(e.message(), "Metafile is not valid");
-        }
+        SCOPED_TRACE(bytes.size());
+        ExpectRaises<EInvalidGraphic>([&] { Decode(bytes, Picture::Kind::Metafile); },
+                                      "Metafile is not valid");
     }
 }
 
