@@ -136,6 +136,9 @@ public:
             pointers.push_back(a.data());
         }
         pointers.push_back(nullptr);
+        // Opened here, run by descriptor in the child: a child that has given up root may not
+        // be allowed to reach the program's folder (a clone under /root), only the file.
+        const int program = ::open(PENUMBRIX_CONVERT, O_RDONLY | O_CLOEXEC);
         std::fflush(nullptr);
         pid_ = ::fork();
         if (pid_ == 0) {
@@ -157,9 +160,10 @@ public:
                     std::string(options ? options : "") + ":verify_asan_link_order=0";
                 ::setenv("ASAN_OPTIONS", asan.c_str(), 1);
             }
-            ::execv(pointers[0], pointers.data());
+            ::fexecve(program, pointers.data(), environ);
             ::_exit(126);
         }
+        ::close(program);
         ::close(in[0]);
         ::close(out[1]);
         ::close(err[1]);
