@@ -1,5 +1,7 @@
 // Feeds any bytes to the picture decoders of every kind. Each must give a picture or one of
-// the program's errors: no crash, no sanitizer report, no hang, no runaway memory.
+// the program's errors: no crash, no sanitizer report, no hang, no runaway memory. Metafiles
+// are drawn here in process, as the metafile helper draws them, so that the fuzzer sees into
+// the renderers; the programs run that helper in a child process.
 #include <QBuffer>
 #include <QGuiApplication>
 #include <cstdint>
@@ -7,6 +9,7 @@
 #include <cstdlib>
 
 #include "platform/exceptions.h"
+#include "platform/metafilerenderer.h"
 #include "platform/pictureloader.h"
 
 namespace {
@@ -21,12 +24,20 @@ void Ignore(QtMsgType type, const QMessageLogContext&, const QString& message) {
     }
 }
 
-void Decode(const QByteArray& bytes, Picture::Kind kind) {
+Picture DecodeInProcess(const QByteArray& bytes, Picture::Kind kind) {
+    if (kind == Picture::Kind::Metafile) {
+        QByteArray data = bytes;
+        return Picture::graphic(kind, RenderMetafile(data, kMemoryLimit));
+    }
     QBuffer buffer;
     buffer.setData(bytes);
     buffer.open(QIODevice::ReadOnly);
+    return DecodePicture(buffer, kind, kMemoryLimit);
+}
+
+void Decode(const QByteArray& bytes, Picture::Kind kind) {
     try {
-        const Picture picture = DecodePicture(buffer, kind, kMemoryLimit);
+        const Picture picture = DecodeInProcess(bytes, kind);
         if (picture.kind() != kind || picture.width() < 0 || picture.height() < 0) {
             std::abort();
         }
