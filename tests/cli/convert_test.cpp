@@ -234,6 +234,30 @@ TEST_F(Cli, FailingInputsFailAloneAndAreNamed) {
     EXPECT_EQ(files(), QStringList({"bad.bmp", "first.bmp", "first.g4.bin", "icon.ico"}));
 }
 
+// A metafile that crashes libwmf fails alone: its drawing dies in a child process, the
+// converter reports it and goes on with the next input.
+TEST_F(Cli, CrashingMetafileFailsAlone) {
+    QFile crash(QStringLiteral(PENUMBRIX_FUZZ_CORPUS "/regress-wmf-text-null.wmf"));
+    ASSERT_TRUE(crash.open(QIODevice::ReadOnly));
+    const QString metafile = writeFile("crash.wmf", crash.readAll());
+    const QString last = writeBmp("last.bmp", ExamplePicture());
+
+    Result r = run({"-m", "bw", metafile});
+    EXPECT_EQ(r.exitCode, 1);
+    EXPECT_EQ(QString::fromUtf8(r.err),
+              QStringLiteral("penumbrix-convert: %1: Metafile is not valid.\n"
+                             "Converted 0 of 1 picture into 0 files; 1 failed.\n")
+                  .arg(metafile));
+
+    r = run({"-m", "bw", metafile, last});
+    EXPECT_EQ(r.exitCode, 1);
+    EXPECT_EQ(QString::fromUtf8(r.err),
+              QStringLiteral("penumbrix-convert: %1: Metafile is not valid.\n"
+                             "Converted 1 of 2 pictures into 1 file; 1 failed.\n")
+                  .arg(metafile));
+    EXPECT_EQ(read("last.bw.bin"), kExampleBW);
+}
+
 TEST_F(Cli, FailedWriteNamesTheOutput) {
     const QString input = writeBmp("example.bmp", ExamplePicture());
 

@@ -78,6 +78,8 @@ TEST(Corpus, FuzzFindingsGiveTheirErrors) {
         {"regress-emf-huge-size.emf", "EOutOfResources Out of system resources"},
         // A largest record of gigabytes in a file of 140 bytes: libwmf allocated it.
         {"regress-wmf-largest-record.wmf", "EInvalidGraphic Metafile is not valid"},
+        // libwmf read a null font in its text drawing: its child process dies, the load fails.
+        {"regress-wmf-text-null.wmf", "EInvalidGraphic Metafile is not valid"},
     };
     for (const auto& [name, outcome] : expected) {
         SCOPED_TRACE(name.toStdString());
