@@ -8,8 +8,11 @@
 #include <QString>
 
 struct MetafileChildLimits {
-    int cpuSeconds = 5;    // the child's own limit; the kernel ends it beyond
-    int wallSeconds = 10;  // how long the program waits before it ends the child
+    // The child's own limit: the kernel ends it beyond. A hang in the libraries is a loop.
+    int cpuSeconds = 5;
+    // How long the program waits before it ends the child: for a child that hangs without
+    // using the processor, and generous, as on a busy machine processor time comes slowly.
+    int wallSeconds = 20;
 };
 
 // The helper beside the running program, or where the installation puts it relative to the
