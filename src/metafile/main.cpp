@@ -17,6 +17,7 @@
 #include <optional>
 
 #include "metafile/childlimits.h"
+#include "metafile/sandbox.h"
 #include "platform/exceptions.h"
 #include "platform/metafilechannel.h"
 #include "platform/metafilerenderer.h"
@@ -136,7 +137,7 @@ int main(int argc, char* argv[]) {
         qputenv("QT_QPA_PLATFORM", "offscreen");
         gui.emplace(argc, argv);
     }
-    if (!LimitThisProcess(memoryLimit, int(cpuSeconds))) {
+    if (!LimitThisProcess(memoryLimit, int(cpuSeconds)) || !ConfineThisProcess()) {
         return kNoLimits;
     }
     // Qt's PNG reader (libwmf's drawing comes as PNG) keeps to the program's bound, not its own.

@@ -3,6 +3,7 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <signal.h>
+#include <sys/socket.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -84,6 +85,28 @@ std::optional<QImage> RunMetafileTestHook(const QByteArray& input, qint64 memory
         _exit(1);
     } else if (hook == "descriptors") {
         return Count(OpenDescriptors());
+    } else if (hook == "forbidden") {
+        // What the sandbox refuses, each tried: how many of them worked.
+        int worked = 0;
+        const int written = open("/tmp/penumbrix-hook-written", O_WRONLY | O_CREAT, 0600);
+        if (written >= 0) {
+            ++worked;
+            unlink("/tmp/penumbrix-hook-written");
+        }
+        worked += socket(AF_UNIX, SOCK_STREAM, 0) >= 0;
+        worked += kill(getppid(), 0) == 0;
+        const pid_t child = fork();
+        if (child == 0) {
+            _exit(0);
+        }
+        worked += child > 0;
+        char* const argv[] = {const_cast<char*>("/bin/true"), nullptr};
+        execv(argv[0], argv);  // returns only when refused
+        return Count(worked);
+    } else if (hook == "reads") {
+        // Reading stays allowed: fonts are read while text is drawn.
+        const int fd = open("/proc/self/status", O_RDONLY);
+        return Count(fd >= 0 ? 1 : 0);
     } else if (hook == "open-files") {
         int opened = 0;
         while (opened < 100 && open("/dev/null", O_RDONLY) >= 0) {

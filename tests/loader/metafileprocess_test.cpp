@@ -132,6 +132,15 @@ TEST(MetafileChild, NoDescriptorOfTheProgramAndFewFiles) {
     EXPECT_EQ(Outcome(Hook("open-files")), "picture 4x1");
 }
 
+TEST(MetafileChild, SandboxRefusesChangesProgramsSocketsAndSignals) {
+    // A file written, a socket, a signal to the program, a process, a program: none works
+    // (the picture reports how many did).
+    EXPECT_EQ(Outcome(Hook("forbidden")), "picture 0x0");
+    EXPECT_EQ(Outcome(Hook("reads")), "picture 1x1");
+    EXPECT_FALSE(QFile::exists(QStringLiteral("/tmp/penumbrix-hook-written")));
+    EXPECT_TRUE(NoChildLeft());
+}
+
 TEST(MetafileChild, MissingHelperIsAnInvalidMetafile) {
     EXPECT_EQ(Outcome(Seed("shapes.wmf"), {}, QStringLiteral("/nonexistent/penumbrix-metafile")),
               "EInvalidGraphic Metafile is not valid");
