@@ -194,15 +194,17 @@ bool ReadFully(int fd, char* into, qint64 size, const QDeadlineTimer& deadline) 
 // no picture.
 QImage ReceivePicture(int fd, const MetafileReply& reply, qint64 memoryLimit,
                       const QDeadlineTimer& deadline) {
-    const auto format = QImage::Format(reply.format);
-    if (reply.width < 0 || reply.height < 0 ||
-        (format != QImage::Format_RGB32 && format != QImage::Format_ARGB32 &&
-         format != QImage::Format_ARGB32_Premultiplied) ||
-        !PixelsFit(reply.width, reply.height, 4, memoryLimit)) {
+    if (reply.width < 0 || reply.height < 0) {
         NotValid();
     }
     if (reply.width == 0 || reply.height == 0) {
-        return {};
+        return {};  // a drawing of no size: no image, and no format
+    }
+    const auto format = QImage::Format(reply.format);
+    if ((format != QImage::Format_RGB32 && format != QImage::Format_ARGB32 &&
+         format != QImage::Format_ARGB32_Premultiplied) ||
+        !PixelsFit(reply.width, reply.height, 4, memoryLimit)) {
+        NotValid();
     }
     QImage image(reply.width, reply.height, format);
     if (image.isNull()) {
