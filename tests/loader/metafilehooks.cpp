@@ -108,11 +108,14 @@ std::optional<QImage> RunMetafileTestHook(const QByteArray& input, qint64 memory
         const int fd = open("/proc/self/status", O_RDONLY);
         return Count(fd >= 0 ? 1 : 0);
     } else if (hook == "open-files") {
-        int opened = 0;
-        while (opened < 100 && open("/dev/null", O_RDONLY) >= 0) {
-            ++opened;
+        std::vector<int> opened;
+        for (int fd = 0; opened.size() < 100 && (fd = open("/dev/null", O_RDONLY)) >= 0;) {
+            opened.push_back(fd);
         }
-        return Count(opened);
+        for (const int fd : opened) {
+            close(fd);  // the sanitizers need one to look at memory
+        }
+        return Count(int(opened.size()));
     }
     return std::nullopt;
 }
