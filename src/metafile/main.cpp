@@ -16,6 +16,7 @@
 #include <new>
 #include <optional>
 
+#include "app/layoutfonts.h"
 #include "metafile/childlimits.h"
 #include "metafile/sandbox.h"
 #include "platform/exceptions.h"
@@ -131,11 +132,13 @@ int main(int argc, char* argv[]) {
     }
 
     // EMF text needs a GUI application's fonts; it draws off screen whatever the program's
-    // display. Made before the limits: it loads plugins and reads the font configuration.
+    // display, with the fonts that the window has. Made before the limits: it loads plugins
+    // and reads the font configuration.
     std::optional<QGuiApplication> gui;
     if (draw) {
         qputenv("QT_QPA_PLATFORM", "offscreen");
         gui.emplace(argc, argv);
+        AddLayoutFonts();
     }
     if (!LimitThisProcess(memoryLimit, int(cpuSeconds)) || !ConfineThisProcess()) {
         return kNoLimits;
