@@ -9,7 +9,9 @@ set(allowed_output platform conversion output)
 set(allowed_ui platform conversion output ui)
 set(allowed_app platform conversion output ui app)
 set(allowed_cli platform conversion output cli)
-set(layers platform conversion output ui app cli)
+# The metafile helper: a program of its own that draws with the window's fonts.
+set(allowed_metafile platform app metafile)
+set(layers platform conversion output ui app cli metafile)
 
 set(faults "")
 foreach(layer IN LISTS layers)

@@ -192,6 +192,15 @@ def make_emfs():
     emrtext = struct.pack("<iiIIi4iI", 10, 10, 2, 76, 0, 0, 0, 99, 49, 0)  # string at offset 76
     text_record = emr(84, struct.pack("<4iIff", 0, 0, 99, 49, 1, 1.0, 1.0) + emrtext + text)
     files["text.emf"] = emf((0, 0, 99, 49), (0, 0, 2646, 1323), [text_record], 1)
+    # Text in Tahoma, which the window registers from the Wine fonts where the system lacks it.
+    face = "Tahoma".encode("utf-16-le").ljust(64, b"\0")
+    logfont = struct.pack("<iiiiiBBBBBBBB", -30, 0, 0, 0, 400, 0, 0, 0, 0, 0, 0, 0, 0) + face
+    tahoma = [emr(82, struct.pack("<I", 1) + logfont),                # EXTCREATEFONTINDIRECTW
+              emr(37, struct.pack("<I", 1)),                          # SELECTOBJECT
+              emr(84, struct.pack("<4iIff", 0, 0, 99, 49, 1, 1.0, 1.0)
+                  + struct.pack("<iiIIi4iI", 5, 5, 4, 76, 0, 0, 0, 99, 49, 0)
+                  + "Hiwm".encode("utf-16-le"))]
+    files["text-tahoma.emf"] = emf((0, 0, 99, 49), (0, 0, 2646, 1323), tahoma, 2)
     return files
 
 

@@ -1,6 +1,8 @@
 // Feeds any bytes to the picture decoders of every kind. Each must give a picture or one of
 // the program's errors: no crash, no sanitizer report, no hang, no runaway memory. A bitmap's
-// rows read one at a time must be the picture's.
+// rows read one at a time must be the picture's. Metafiles are drawn here in process, as the
+// metafile helper draws them, so that the fuzzer sees into the renderers; the programs run
+// that helper in a child process.
 #include <QBuffer>
 #include <QGuiApplication>
 #include <cstdint>
@@ -12,6 +14,7 @@
 #include "platform/bmpheader.h"
 #include "platform/bmprowreader.h"
 #include "platform/exceptions.h"
+#include "platform/metafilerenderer.h"
 #include "platform/pictureloader.h"
 
 namespace {
@@ -43,12 +46,20 @@ void CheckRowByRow(const QByteArray& bytes, const QImage& image) {
     }
 }
 
-void Decode(const QByteArray& bytes, Picture::Kind kind) {
+Picture DecodeInProcess(const QByteArray& bytes, Picture::Kind kind) {
+    if (kind == Picture::Kind::Metafile) {
+        QByteArray data = bytes;
+        return Picture::graphic(kind, RenderMetafile(data, kMemoryLimit));
+    }
     QBuffer buffer;
     buffer.setData(bytes);
     buffer.open(QIODevice::ReadOnly);
+    return DecodePicture(buffer, kind, kMemoryLimit);
+}
+
+void Decode(const QByteArray& bytes, Picture::Kind kind) {
     try {
-        const Picture picture = DecodePicture(buffer, kind, kMemoryLimit);
+        const Picture picture = DecodeInProcess(bytes, kind);
         if (picture.kind() != kind || picture.width() < 0 || picture.height() < 0) {
             std::abort();
         }

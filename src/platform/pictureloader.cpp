@@ -8,7 +8,6 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QImageReader>
-#include <QtEndian>
 #include <algorithm>
 #include <cerrno>
 #include <climits>
@@ -16,28 +15,20 @@
 #include <utility>
 
 #include "platform/bitmapdecoder.h"
-#include "platform/emfrenderer.h"
 #include "platform/exceptions.h"
 #include "platform/filenames.h"
 #include "platform/icondecoder.h"
-#include "platform/wmfrenderer.h"
+#include "platform/metafileprocess.h"
 
 namespace {
 
-// An EMF file begins with its header record (type 1) and carries " EMF" at byte 40.
-bool IsEmf(const QByteArray& data) {
-    return data.size() >= 44 &&
-           qFromLittleEndian<quint32>(reinterpret_cast<const uchar*>(data.constData())) == 1 &&
-           data.mid(40, 4) == " EMF";
-}
-
+// The metafile libraries run in a child process: a fault in them fails this load, nothing more.
 Picture DecodeMetafile(QIODevice& device, qint64 memoryLimit) {
     if (device.size() - device.pos() > memoryLimit) {
         throw EOutOfResources();
     }
-    QByteArray data = device.readAll();
-    QImage image = IsEmf(data) ? RenderEmf(data, memoryLimit) : RenderWmf(data, memoryLimit);
-    return Picture::graphic(Picture::Kind::Metafile, std::move(image));
+    const QByteArray data = device.readAll();
+    return Picture::graphic(Picture::Kind::Metafile, RenderMetafileInChild(data, memoryLimit));
 }
 
 // Opens the file for reading, or gives -1. Without waiting: a pipe that no program writes yet

@@ -15,8 +15,10 @@ class QIODevice;
 Picture::Kind PictureKindOfPath(const QString& path);
 
 // Decodes a picture of the kind from the device's position to its end; the device must allow
-// seeking. A metafile may be WMF or EMF whichever its extension. Raises EInvalidGraphic
-// ("Bitmap image is not valid", "Icon image is not valid", "Metafile is not valid"),
+// seeking. A metafile may be WMF or EMF whichever its extension; it is drawn in a child
+// process (platform/metafileprocess.h), so a fault in the metafile libraries only fails the
+// load. Raises EInvalidGraphic ("Bitmap image is not valid", "Icon image is not valid",
+// "Metafile is not valid"),
 // EReadError "Stream read error" for a bitmap shorter than its headers declare, and
 // EOutOfResources "Out of system resources" when the picture would take more memory than
 // `memoryLimit` bytes or its storage cannot be had.

@@ -39,6 +39,14 @@ bool HasWmfHeader(const QByteArray& data) {
            qint64(largestRecordWords) * 2 <= data.size();
 }
 
+// Whether gd, which libwmf draws into, can allocate a canvas of the size: it counts pixels
+// and row bytes in int. libwmf goes on drawing into the canvas that gd refused.
+bool GdHolds(QSize size) {
+    constexpr qint64 kMax = std::numeric_limits<int>::max();
+    return qint64(size.width()) * size.height() <= kMax && qint64(size.width()) * 4 <= kMax &&
+           qint64(size.height()) * qint64(sizeof(int*)) <= kMax;
+}
+
 // libwmf hands over its drawing as a gd image that nothing can free; as PNG written to our
 // own buffer it is released with the instance.
 struct PngSink {
@@ -134,7 +142,7 @@ QImage RenderWmf(QByteArray& data, qint64 memoryLimit) {
         if (size.isEmpty()) {
             return {};
         }
-        if (!PixelsFit(size.width(), size.height(), 4, memoryLimit)) {
+        if (!PixelsFit(size.width(), size.height(), 4, memoryLimit) || !GdHolds(size)) {
             throw EOutOfResources();
         }
         player.play(size, png);

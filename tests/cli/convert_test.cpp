@@ -235,6 +235,51 @@ TEST_F(Cli, FailingInputsFailAloneAndAreNamed) {
     EXPECT_EQ(files(), QStringList({"bad.bmp", "first.bmp", "first.g4.bin", "icon.ico"}));
 }
 
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool kSanitized = true;
+#else
+constexpr bool kSanitized = false;
+#endif
+
+// The converter's own lines of its error output. Under the sanitizers a crashing child
+// reports on the error output it shares with the converter; elsewhere it says nothing.
+QString OwnLines(const QByteArray& err) {
+    const QString all = QString::fromUtf8(err);
+    if (!kSanitized) {
+        return all;
+    }
+    QString own;
+    for (const QString& line : all.split(QLatin1Char('\n'))) {
+        if (line.startsWith(QLatin1String("penumbrix-convert: ")) ||
+            line.startsWith(QLatin1String("Converted "))) {
+            own += line + QLatin1Char('\n');
+        }
+    }
+    return own;
+}
+
+// A metafile that crashes libwmf fails alone: its drawing dies in a child process, the
+// converter reports it and goes on with the next input.
+TEST_F(Cli, CrashingMetafileFailsAlone) {
+    QFile crash(QStringLiteral(PENUMBRIX_FUZZ_CORPUS "/regress-wmf-text-null.wmf"));
+    ASSERT_TRUE(crash.open(QIODevice::ReadOnly));
+    const QString metafile = writeFile("crash.wmf", crash.readAll());
+    const QString last = writeBmp("last.bmp", ExamplePicture());
+
+    Result r = run({"-m", "bw", metafile});
+    EXPECT_EQ(r.exitCode, 1);
+    EXPECT_EQ(OwnLines(r.err), QStringLiteral("penumbrix-convert: %1: Metafile is not valid.\n"
+                                              "Converted 0 of 1 picture into 0 files; 1 failed.\n")
+                                   .arg(metafile));
+
+    r = run({"-m", "bw", metafile, last});
+    EXPECT_EQ(r.exitCode, 1);
+    EXPECT_EQ(OwnLines(r.err), QStringLiteral("penumbrix-convert: %1: Metafile is not valid.\n"
+                                              "Converted 1 of 2 pictures into 1 file; 1 failed.\n")
+                                   .arg(metafile));
+    EXPECT_EQ(read("last.bw.bin"), kExampleBW);
+}
+
 TEST_F(Cli, FailedWriteNamesTheOutput) {
     const QString input = writeBmp("example.bmp", ExamplePicture());
 

@@ -1,4 +1,5 @@
-// Metafiles drawn where a GUI application exists: EMF through SVG, text included.
+// Metafiles drawn where a GUI application exists: EMF through SVG, text included, by the
+// helper in its child process just as they were drawn in the program's own process.
 #include <gtest/gtest.h>
 
 #include <QBuffer>
@@ -6,13 +7,19 @@
 #include <QGuiApplication>
 #include <memory>
 
+#include "app/layoutfonts.h"
+#include "platform/metafileprocess.h"
+#include "platform/metafilerenderer.h"
 #include "platform/pictureloader.h"
 
 namespace {
 
 class GuiEnvironment : public ::testing::Environment {
 public:
-    void SetUp() override { app_ = std::make_unique<QGuiApplication>(argc_, argv_); }
+    void SetUp() override {
+        app_ = std::make_unique<QGuiApplication>(argc_, argv_);
+        AddLayoutFonts();  // as the window does
+    }
     void TearDown() override { app_.reset(); }
 
 private:
@@ -49,6 +56,23 @@ TEST(MetafileGui, EmfTextIsDrawn) {
         }
     }
     EXPECT_TRUE(inked);
+}
+
+// The child draws what the window drew in its own process, pixel for pixel, with the fonts
+// that the window registers (Tahoma from the Wine fonts where the system lacks it).
+TEST(MetafileGui, ChildDrawsAsTheProgramsOwnProcess) {
+    for (const char* name : {"shapes.emf", "text.emf", "text-tahoma.emf", "text.wmf"}) {
+        SCOPED_TRACE(name);
+        QFile file(QStringLiteral(PENUMBRIX_FUZZ_CORPUS "/") + QLatin1String(name));
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+        const QByteArray seed = file.readAll();
+        QByteArray data = seed;
+        const QImage here = RenderMetafile(data, PictureMemoryLimit());
+        const QImage child = RenderMetafileInChild(seed, PictureMemoryLimit());
+        ASSERT_FALSE(here.isNull());
+        EXPECT_EQ(child.format(), here.format());
+        EXPECT_EQ(child, here);
+    }
 }
 
 }  // namespace

@@ -112,6 +112,7 @@ private slots:
     void secondPictureReplacesRenditions();
     void iconConversionFails_data();
     void iconConversionFails();
+    void crashingMetafileThenGoodPictures();
     void save_data();
     void save();
     void saveOriginalRefused();
@@ -393,6 +394,9 @@ void MainFormTest::failedLoadChangesNothing_data() {
     QTest::addColumn<QString>("message");
 
     const QByteArray junk("this is not a picture at all");
+    const QByteArray crash =
+        ReadFile(QStringLiteral(PENUMBRIX_FUZZ_CORPUS "/regress-wmf-text-null.wmf"));
+    QVERIFY(!crash.isEmpty());
     QByteArray bmp;  // a real bitmap under a name the loader refuses
     {
         QBuffer buffer(&bmp);
@@ -407,6 +411,9 @@ void MainFormTest::failedLoadChangesNothing_data() {
             << after << "photo.jpg" << bmp << "Unknown picture file extension (.jpg)";
         QTest::addRow("no extension, %s", when)
             << after << "picture" << bmp << "Unknown picture file extension (.)";
+        // A metafile that crashes libwmf: the child that draws it dies, not the window.
+        QTest::addRow("crashing metafile, %s", when)
+            << after << "crash.wmf" << crash << "Metafile is not valid.";
     }
 }
 
@@ -598,6 +605,36 @@ void MainFormTest::iconConversionFails() {
     if (!afterBitmap) {
         QCOMPARE(written, QByteArray(64, '\0'));
     }
+}
+
+// After a metafile whose drawing crashes, the window goes on: a bitmap opens and converts,
+// and a good metafile is drawn (text and all, as the window has a GUI application).
+void MainFormTest::crashingMetafileThenGoodPictures() {
+    open(QStringLiteral(PENUMBRIX_FUZZ_CORPUS "/regress-wmf-text-null.wmf"));
+    QCOMPARE(modal_->boxes.size(), 1u);
+    QCOMPARE(modal_->boxes[0].text, QStringLiteral("Metafile is not valid."));
+    QVERIFY(MainForm->ImageOrg->picture().isNull());
+    QVERIFY(MainForm->Label1->isVisibleTo(MainForm));
+
+    open(WriteBmp(dir_->path(), QStringLiteral("a.bmp"), Filled(30, 20, kRed)));
+    QCOMPARE(modal_->boxes.size(), 1u);
+    QCOMPARE(MainForm->ImageOrg->picture().width(), 30);
+    QCOMPARE(MainForm->StatusBar->simpleText(), QStringLiteral("Converting To Grayscale...Done"));
+
+    open(QStringLiteral(PENUMBRIX_FUZZ_CORPUS "/text.emf"));
+    QCOMPARE(modal_->boxes.size(), 2u);
+    QCOMPARE(modal_->boxes[1].text,
+             QStringLiteral("Can only modify an image if it contains a bitmap."));
+    const Picture& shown = MainForm->ImageOrg->picture();
+    QCOMPARE(shown.kind(), Picture::Kind::Metafile);
+    QCOMPARE(QSize(shown.width(), shown.height()), QSize(99, 49));
+    bool inked = false;
+    for (int y = 0; y < shown.height(); ++y) {
+        for (int x = 0; x < shown.width(); ++x) {
+            inked = inked || shown.image().pixelColor(x, y).alpha() != 0;
+        }
+    }
+    QVERIFY(inked);
 }
 
 void MainFormTest::save_data() {

@@ -1,13 +1,15 @@
 #!/usr/bin/env bash
 # The desktop integration as `cmake --install` lays it out (the program's component): the
-# program, its desktop entry, its AppStream metainfo and its icons, all under one id, and
-# both files valid.
-#   packaging_test.sh CMAKE BUILD_DIR VERSION
+# program, its metafile helper, its desktop entry, its AppStream metainfo and its icons, all
+# under one id, and both files valid. Then the whole installation: the converter finds the
+# helper where it was installed and draws a metafile with it.
+#   packaging_test.sh CMAKE BUILD_DIR VERSION METAFILE
 set -euo pipefail
 
 cmake=$1
 build=$2
 version=$3
+metafile=$4
 id=org.example.Penumbrix
 
 fail() {
@@ -26,6 +28,9 @@ share=$prefix/share
 desktop=$share/applications/$id.desktop
 metainfo=$share/metainfo/$id.metainfo.xml
 [ -x "$prefix/bin/penumbrix" ] || fail "bin/penumbrix is not installed"
+[ -x "$prefix/libexec/penumbrix/penumbrix-metafile" ] ||
+    fail "libexec/penumbrix/penumbrix-metafile is not installed"
+[ ! -e "$prefix/bin/penumbrix-metafile" ] || fail "the metafile helper is installed among the programs"
 [ -f "$desktop" ] || fail "$desktop is not installed"
 [ -f "$metainfo" ] || fail "$metainfo is not installed"
 
@@ -54,4 +59,13 @@ for size in 16 24 32 48 64 128 256; do
         awk '{ print $1*16777216+$2*65536+$3*256+$4, $5*16777216+$6*65536+$7*256+$8 }')
     [ "$w" = "$size" ] && [ "$h" = "$size" ] || fail "$png is ${w}x${h}, not ${size}x${size}"
 done
-echo "packaging: $id installs and validates"
+# The metafile is drawn (so only its conversion fails) by the helper beside the installed
+# converter, not by the one in the build tree.
+full=$prefix/full
+"$cmake" --install "$build" --prefix "$full" >/dev/null
+status=0
+out=$(cd / && "$full/bin/penumbrix-convert" -q -m bw "$metafile" 2>&1) || status=$?
+[ $status -eq 1 ] || fail "the installed converter ended with $status on $metafile: $out"
+[ "$out" = "penumbrix-convert: $metafile: Can only modify an image if it contains a bitmap." ] ||
+    fail "the installed converter did not draw $metafile: $out"
+echo "packaging: $id installs and validates; the installed converter draws metafiles"

@@ -1,0 +1,91 @@
+#include "metafile/childlimits.h"
+
+#include <dirent.h>
+#include <sys/resource.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <limits>
+
+namespace {
+
+// Room beyond the picture for the libraries: fonts, the SVG document, the PNG that libwmf
+// writes, the allocator's arenas.
+constexpr qint64 kLibraryMemory = qint64(256) << 20;
+// FreeType and fontconfig open a font or a cache file at a time while text is drawn, and
+// close it again.
+constexpr int kFontDescriptors = 4;
+
+bool SetLimit(int resource, rlim_t soft, rlim_t hard) {
+    const rlimit limit{soft, hard};
+    return setrlimit(resource, &limit) == 0;
+}
+
+// The address space in use now, from the first field of /proc/self/statm (in pages).
+qint64 AddressSpaceInUse() {
+    std::FILE* statm = std::fopen("/proc/self/statm", "re");
+    if (statm == nullptr) {
+        return -1;
+    }
+    long long pages = -1;
+    if (std::fscanf(statm, "%lld", &pages) != 1) {
+        pages = -1;
+    }
+    std::fclose(statm);
+    return pages < 0 ? -1 : qint64(pages) * sysconf(_SC_PAGE_SIZE);
+}
+
+// The highest descriptor open now.
+int HighestDescriptor() {
+    DIR* folder = opendir("/proc/self/fd");
+    if (folder == nullptr) {
+        return -1;
+    }
+    const int own = dirfd(folder);
+    int highest = STDERR_FILENO;
+    while (const dirent* entry = readdir(folder)) {
+        const int fd = std::atoi(entry->d_name);
+        if (fd != own) {
+            highest = std::max(highest, fd);
+        }
+    }
+    closedir(folder);
+    return highest;
+}
+
+// The sanitizers reserve terabytes of address space for their shadow memory; under them the
+// memory limit is left to the picture checks of the renderers.
+constexpr bool kSanitized =
+#if defined(__SANITIZE_ADDRESS__)
+    true;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+    true;
+#else
+    false;
+#endif
+#else
+    false;
+#endif
+
+}  // namespace
+
+bool LimitThisProcess(qint64 memoryLimit, int cpuSeconds) {
+    const qint64 inUse = AddressSpaceInUse();
+    const int highest = HighestDescriptor();
+    if (inUse < 0 || highest < 0 || memoryLimit < 0 || cpuSeconds <= 0) {
+        return false;
+    }
+    bool ok = SetLimit(RLIMIT_CORE, 0, 0) &&
+              SetLimit(RLIMIT_CPU, rlim_t(cpuSeconds), rlim_t(cpuSeconds) + 1) &&
+              SetLimit(RLIMIT_NOFILE, rlim_t(highest + 1 + kFontDescriptors),
+                       rlim_t(highest + 1 + kFontDescriptors));
+    if (!kSanitized) {
+        const qint64 room = std::min(memoryLimit, std::numeric_limits<qint64>::max() / 4);
+        const rlim_t bytes = rlim_t(inUse + room + kLibraryMemory);
+        ok = ok && SetLimit(RLIMIT_AS, bytes, bytes);
+    }
+    return ok;
+}

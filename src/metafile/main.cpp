@@ -1,0 +1,163 @@
+// penumbrix-metafile: draws one metafile for the programs, in a process of its own, so that
+// a fault in the metafile libraries ends this process and not the program that asked
+// (platform/metafileprocess.h). It limits itself before it reads the metafile, which comes
+// as its standard input; the answer goes to its standard output (platform/metafilechannel.h).
+#include <signal.h>
+#include <sys/prctl.h>
+#include <unistd.h>
+
+#include <QGuiApplication>
+#include <QImageReader>
+#include <algorithm>
+#include <cerrno>
+#include <climits>
+#include <cstdlib>
+#include <cstring>
+#include <new>
+#include <optional>
+
+#include "app/layoutfonts.h"
+#include "metafile/childlimits.h"
+#include "metafile/sandbox.h"
+#include "platform/exceptions.h"
+#include "platform/metafilechannel.h"
+#include "platform/metafilerenderer.h"
+#ifdef PENUMBRIX_METAFILE_TEST_HOOKS
+#include "metafilehooks.h"
+#endif
+
+namespace {
+
+constexpr int kUsage = 2;
+constexpr int kNoLimits = 3;
+constexpr int kBrokenOutput = 4;
+
+// The whole standard input, or nothing when it holds more than `limit` bytes.
+std::optional<QByteArray> ReadInput(qint64 limit) {
+    QByteArray data;
+    char chunk[65536];
+    for (;;) {
+        const ssize_t n = ::read(STDIN_FILENO, chunk, sizeof chunk);
+        if (n < 0 && errno == EINTR) {
+            continue;
+        }
+        if (n < 0) {
+            return std::nullopt;
+        }
+        if (n == 0) {
+            return data;
+        }
+        if (data.size() + n > limit) {
+            return std::nullopt;
+        }
+        data.append(chunk, n);
+    }
+}
+
+bool WriteAll(const void* bytes, qint64 size) {
+    const char* from = static_cast<const char*>(bytes);
+    while (size > 0) {
+        const ssize_t n = ::write(STDOUT_FILENO, from, size_t(std::min<qint64>(size, 1 << 30)));
+        if (n < 0 && errno == EINTR) {
+            continue;
+        }
+        if (n <= 0) {
+            return false;
+        }
+        from += n;
+        size -= n;
+    }
+    return true;
+}
+
+// The test build of the helper answers the test hooks' inputs in place of drawing them.
+QImage Render(QByteArray& data, qint64 memoryLimit) {
+#ifdef PENUMBRIX_METAFILE_TEST_HOOKS
+    if (std::optional<QImage> hooked = RunMetafileTestHook(data, memoryLimit)) {
+        return *hooked;
+    }
+#endif
+    return RenderMetafile(data, memoryLimit);
+}
+
+MetafileReply Draw(QByteArray& data, qint64 memoryLimit, QImage& image) {
+    MetafileReply reply;
+    try {
+        image = Render(data, memoryLimit);
+        if (!image.isNull() && image.format() != QImage::Format_RGB32 &&
+            image.format() != QImage::Format_ARGB32 &&
+            image.format() != QImage::Format_ARGB32_Premultiplied) {
+            image = image.convertToFormat(QImage::Format_ARGB32);
+            if (image.isNull()) {
+                throw EOutOfResources();
+            }
+        }
+        reply.outcome = MetafileReply::Drawn;
+        reply.width = image.width();
+        reply.height = image.height();
+        reply.format = image.format();
+    } catch (const EOutOfResources&) {
+        reply.outcome = MetafileReply::OutOfResources;
+    } catch (const std::bad_alloc&) {
+        reply.outcome = MetafileReply::OutOfResources;
+    } catch (const Exception&) {
+        reply.outcome = MetafileReply::NotValid;
+    }
+    return reply;
+}
+
+}  // namespace
+
+int main(int argc, char* argv[]) {
+    // Nothing of the program's but the three standard descriptors, and no life beyond it.
+    close_range(STDERR_FILENO + 1, ~0U, 0);
+    prctl(PR_SET_PDEATHSIG, SIGKILL);
+    prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0);
+
+    if (argc < 3 || argc > 4) {
+        return kUsage;
+    }
+    char* end = nullptr;
+    const long long memoryLimit = std::strtoll(argv[1], &end, 10);
+    if (*end != '\0' || memoryLimit < 0) {
+        return kUsage;
+    }
+    const long cpuSeconds = std::strtol(argv[2], &end, 10);
+    if (*end != '\0' || cpuSeconds <= 0 || cpuSeconds > INT_MAX) {
+        return kUsage;
+    }
+    const bool draw = argc == 4 && std::strcmp(argv[3], kMetafileDrawArgument) == 0;
+    if (argc == 4 && !draw) {
+        return kUsage;
+    }
+
+    // EMF text needs a GUI application's fonts; it draws off screen whatever the program's
+    // display, with the fonts that the window has. Made before the limits: it loads plugins
+    // and reads the font configuration.
+    std::optional<QGuiApplication> gui;
+    if (draw) {
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+        gui.emplace(argc, argv);
+        AddLayoutFonts();
+    }
+    if (!LimitThisProcess(memoryLimit, int(cpuSeconds)) || !ConfineThisProcess()) {
+        return kNoLimits;
+    }
+    // Qt's PNG reader (libwmf's drawing comes as PNG) keeps to the program's bound, not its own.
+    QImageReader::setAllocationLimit(int(std::clamp<qint64>(memoryLimit >> 20, 1, INT_MAX)));
+
+    std::optional<QByteArray> data = ReadInput(memoryLimit);
+    QImage image;
+    MetafileReply reply;
+    if (data) {
+        reply = Draw(*data, qint64(memoryLimit), image);
+    } else {
+        reply.outcome = MetafileReply::OutOfResources;
+    }
+    const bool sent =
+        WriteAll(&reply, sizeof reply) &&
+        (reply.outcome != MetafileReply::Drawn || WriteAll(image.constBits(), image.sizeInBytes()));
+    // Straight out: the libraries' and Qt's teardown can only cost time, or crash.
+    std::fflush(stderr);
+    _exit(sent ? 0 : kBrokenOutput);
+}
