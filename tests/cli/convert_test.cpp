@@ -8,6 +8,7 @@
 #include <QTemporaryDir>
 
 #include "examplepicture.h"
+#include "sanitized.h"
 
 namespace {
 
@@ -234,12 +235,6 @@ TEST_F(Cli, FailingInputsFailAloneAndAreNamed) {
     EXPECT_EQ(read("more/last.g4.bin"), kExampleG4);
     EXPECT_EQ(files(), QStringList({"bad.bmp", "first.bmp", "first.g4.bin", "icon.ico"}));
 }
-
-#if defined(__SANITIZE_ADDRESS__)
-constexpr bool kSanitized = true;
-#else
-constexpr bool kSanitized = false;
-#endif
 
 // The converter's own lines of its error output. Under the sanitizers a crashing child
 // reports on the error output it shares with the converter; elsewhere it says nothing.

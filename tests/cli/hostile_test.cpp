@@ -25,22 +25,9 @@
 #include <vector>
 
 #include "examplepicture.h"
-
-#if defined(__SANITIZE_ADDRESS__)
-#define PENUMBRIX_SANITIZED 1
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-#define PENUMBRIX_SANITIZED 1
-#endif
-#endif
+#include "sanitized.h"
 
 namespace {
-
-#ifdef PENUMBRIX_SANITIZED
-constexpr bool kSanitized = true;
-#else
-constexpr bool kSanitized = false;
-#endif
 
 constexpr uid_t kNobody = 65534;
 const QByteArray kOld = QByteArray("the user's own bytes, kept whole ").repeated(10);  // 330

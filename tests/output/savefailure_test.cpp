@@ -22,24 +22,11 @@
 #include "platform/exceptions.h"
 #include "platform/fileservices.h"
 #include "platform/signalcleanup.h"
+#include "sanitized.h"
 #include "saveoutcome.h"
 #include "testpictures.h"
 
-#if defined(__SANITIZE_ADDRESS__)
-#define PENUMBRIX_SANITIZED 1
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-#define PENUMBRIX_SANITIZED 1
-#endif
-#endif
-
 namespace {
-
-#ifdef PENUMBRIX_SANITIZED
-constexpr bool kSanitized = true;
-#else
-constexpr bool kSanitized = false;
-#endif
 
 const QByteArray kOldContent = QByteArray("the user's previous picture, kept whole ").repeated(8);
 

@@ -9,6 +9,7 @@
 #include <QFile>
 #include <map>
 
+#include "corpusfiles.h"
 #include "platform/bmpheader.h"
 #include "platform/exceptions.h"
 #include "platform/pictureloader.h"
@@ -17,22 +18,6 @@ namespace {
 
 const QString kSuite = QStringLiteral(PENUMBRIX_BMPSUITE);
 const QString kCorpus = QStringLiteral(PENUMBRIX_FUZZ_CORPUS);
-
-QStringList FilesUnder(const QString& dir) {
-    QStringList files;
-    QDirIterator it(dir, QDir::Files, QDirIterator::Subdirectories);
-    while (it.hasNext()) {
-        files << it.next();
-    }
-    files.sort();
-    return files;
-}
-
-QByteArray Contents(const QString& path) {
-    QFile file(path);
-    EXPECT_TRUE(file.open(QIODevice::ReadOnly)) << path.toStdString();
-    return file.readAll();
-}
 
 // "picture WxH", or the error's class and message.
 std::string Outcome(const QByteArray& bytes, Picture::Kind kind) {

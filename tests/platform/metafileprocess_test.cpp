@@ -12,23 +12,12 @@
 #include "platform/exceptions.h"
 #include "platform/memorylimit.h"
 #include "platform/metafileprocess.h"
+#include "sanitized.h"
 
 namespace {
 
 const QString kHooks = QStringLiteral(PENUMBRIX_METAFILE_HOOKS);
 constexpr qint64 kMemoryLimit = qint64(64) << 20;
-
-#if defined(__SANITIZE_ADDRESS__)
-constexpr bool kSanitized = true;
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-constexpr bool kSanitized = true;
-#else
-constexpr bool kSanitized = false;
-#endif
-#else
-constexpr bool kSanitized = false;
-#endif
 
 QByteArray Hook(const char* name) {
     return QByteArray(kMetafileHookPrefix) + name;

@@ -14,6 +14,7 @@
 #include <map>
 
 #include "conversion/conversion.h"
+#include "corpusfiles.h"
 
 #include "platform/exceptions.h"
 #include "platform/pictureloader.h"
@@ -22,22 +23,6 @@ namespace {
 
 const QString kSuite = QStringLiteral(PENUMBRIX_BMPSUITE);
 const QString kCorpus = QStringLiteral(PENUMBRIX_FUZZ_CORPUS);
-
-QStringList BmpFilesUnder(const QString& dir) {
-    QStringList files;
-    QDirIterator it(dir, {QStringLiteral("*.bmp")}, QDir::Files, QDirIterator::Subdirectories);
-    while (it.hasNext()) {
-        files << it.next();
-    }
-    files.sort();
-    return files;
-}
-
-QByteArray Contents(const QString& path) {
-    QFile file(path);
-    EXPECT_TRUE(file.open(QIODevice::ReadOnly)) << path.toStdString();
-    return file.readAll();
-}
 
 // Qt's reading of the file as the loader took it before it had a reader of its own: into an
 // image of the size and layout that the reader announces, cleared first (pixels that
@@ -154,7 +139,8 @@ const std::map<QString, const char*>& KnownDifferences() {
 
 TEST(Sameness, EveryCorpusFileReadsAsQtReadsIt) {
     ASSERT_TRUE(QFileInfo(kSuite).isDir()) << "no BMP corpus at " << kSuite.toStdString();
-    const QStringList files = BmpFilesUnder(kSuite) + BmpFilesUnder(kCorpus);
+    const QStringList files = FilesUnder(kSuite, {QStringLiteral("*.bmp")}) +
+                              FilesUnder(kCorpus, {QStringLiteral("*.bmp")});
     ASSERT_GT(files.size(), 100);
     for (const QString& path : files) {
         const QString name = QFileInfo(path).dir().dirName() + "/" + QFileInfo(path).fileName();
@@ -215,7 +201,7 @@ QImage Reference(const QByteArray& bytes) {
 
 // Every valid file gives, in all three modes, the renditions of its reference byte for byte.
 TEST(Sameness, ValidFilesGiveTheRenditionsOfTheWindowsReading) {
-    const QStringList files = BmpFilesUnder(kSuite + "/g");
+    const QStringList files = FilesUnder(kSuite + "/g", {QStringLiteral("*.bmp")});
     ASSERT_EQ(files.size(), 27) << "the valid set of the BMP corpus at " << kSuite.toStdString();
     for (const QString& path : files) {
         SCOPED_TRACE(path.toStdString());
