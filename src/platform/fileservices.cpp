@@ -57,38 +57,37 @@ int Open(const QByteArray& path, int flags) {
     return Retry([&] { return ::open(path.constData(), flags | O_CLOEXEC | O_NOCTTY); });
 }
 
-// Writes all of the bytes at the descriptor's position, or raises.
-void WriteAll(int fd, const char* data, qsizetype size) {
+// Writes all of the bytes through `write(data, count)`, which writes some of them and gives
+// how many, or raises. A short write is retried for the rest; the system then names what
+// stopped it.
+template <typename Write>
+void WriteEach(const char* data, qsizetype size, Write write) {
     while (size > 0) {
-        const qsizetype n =
-            Retry([&] { return ::write(fd, data, size_t(std::min(size, kMaxWrite))); });
+        const qsizetype n = Retry([&] { return write(data, size_t(std::min(size, kMaxWrite))); });
         if (n < 0) {
             RaiseInOutError(errno);
         }
         if (n == 0) {
             throw EInOutError(kDiskFullCode);
         }
-        // A short write is retried for the rest; the system then names what stopped it.
         data += n;
         size -= n;
     }
 }
 
+// Writes all of the bytes at the descriptor's position, or raises.
+void WriteAll(int fd, const char* data, qsizetype size) {
+    WriteEach(data, size,
+              [fd](const char* bytes, size_t count) { return ::write(fd, bytes, count); });
+}
+
 // Writes all of the bytes at `offset`, or raises.
 void WriteAllAt(int fd, qint64 offset, const char* data, qsizetype size) {
-    while (size > 0) {
-        const qsizetype n = Retry(
-            [&] { return ::pwrite(fd, data, size_t(std::min(size, kMaxWrite)), off_t(offset)); });
-        if (n < 0) {
-            RaiseInOutError(errno);
-        }
-        if (n == 0) {
-            throw EInOutError(kDiskFullCode);
-        }
-        data += n;
-        size -= n;
-        offset += n;
-    }
+    WriteEach(data, size, [fd, &offset](const char* bytes, size_t count) {
+        const ssize_t n = ::pwrite(fd, bytes, count, off_t(offset));
+        offset += std::max<ssize_t>(n, 0);
+        return n;
+    });
 }
 
 // Creates a new file of a free name in the folder of `target` and gives its descriptor, or -1
