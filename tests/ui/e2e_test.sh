@@ -90,22 +90,26 @@ row() {
 } >"$work/picture.bmp"
 printf '\xAC\x80\x00\x40\xCC\x40\x00\x40' >"$work/expected.bin"
 
+# Waits for the main window, then opens the picture: Ctrl+O, type the path, Return, until the
+# window has taken the picture's height.
+open_picture() {
+    main=$(window '^Penumbrix$')
+    local start_height
+    start_height=$(height_of "$main")
+    focus "$main"
+    xdotool key ctrl+o
+    focus "$(window '^Penumbrix Open$')"
+    xdotool type --delay 5 "$work/picture.bmp"
+    xdotool key Return
+    until_true gone '^Penumbrix Open$'
+    until_true height_changed "$main" "$start_height"
+}
+
 cd "$work"
 "$program" &
 pid=$!
 
-main=$(window '^Penumbrix$')
-start_height=$(height_of "$main")
-
-# Open: Ctrl+O, type the path, Return.
-focus "$main"
-xdotool key ctrl+o
-dialog=$(window '^Penumbrix Open$')
-focus "$dialog"
-xdotool type --delay 5 "$work/picture.bmp"
-xdotool key Return
-until_true gone '^Penumbrix Open$'
-until_true height_changed "$main" "$start_height"  # the window took the picture's height
+open_picture
 
 # The selector is the one control that takes the focus; two steps down from "Original"
 # lie "Black & White" and then "4 Color Grayscale".
@@ -148,16 +152,7 @@ pid=
 # Second run: a save held before its new file takes the name, then SIGTERM.
 LD_PRELOAD=$holdsave "$program" 2>"$work/stderr" &
 pid=$!
-main=$(window '^Penumbrix$')
-start_height=$(height_of "$main")
-focus "$main"
-xdotool key ctrl+o
-dialog=$(window '^Penumbrix Open$')
-focus "$dialog"
-xdotool type --delay 5 "$work/picture.bmp"
-xdotool key Return
-until_true gone '^Penumbrix Open$'
-until_true height_changed "$main" "$start_height"
+open_picture
 focus "$main"
 xdotool key Tab
 xdotool key Down Down
