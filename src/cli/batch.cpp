@@ -18,10 +18,12 @@
 #include "cli/dataformats.h"
 #include "cli/outputnames.h"
 #include "cli/reservednames.h"
+#include "cli/spritework.h"
 #include "conversion/conversion.h"
 #include "conversion/renditionrows.h"
 #include "output/picturebin.h"
 #include "output/picturebinstream.h"
+#include "output/tilesheet.h"
 #include "platform/bmprowreader.h"
 #include "platform/exceptions.h"
 #include "platform/filenames.h"
@@ -83,9 +85,10 @@ Picture LoadInput(const QString& input) {
 }
 
 struct PlannedOutput {
-    TGrayMode mode;
+    TGrayMode mode;   // gmBW for the mask
     QString path;     // "-" for standard output
     QString preview;  // empty for none
+    bool mask = false;
 };
 
 class Batch {
@@ -103,6 +106,7 @@ private:
     void checkOutputs(const std::vector<PlannedOutput>& outputs) const;
     void writeRendition(const QString& input, const PlannedOutput& out, const Picture& rendition,
                         int width, int height);
+    PictureFigures figuresOf(TGrayMode mode, int width, int height) const;
     void wrote(const QString& path);
     void countIfEmpty(int width, int height);
     QString identifierFor(const QString& input, const PlannedOutput& out) const;
@@ -171,16 +175,40 @@ void Batch::noteInputs() {
 void Batch::describe(const QString& input) {
     const Picture loaded = LoadInput(input);
     RequireConvertible(loaded);
-    const int w = loaded.width();
-    const int h = loaded.height();
+    const SpriteWork& work = options_.sprite;
+    const QSize size = SpriteSize(QSize(loaded.width(), loaded.height()), work);
+    const int w = size.width();
+    const int h = size.height();
     countIfEmpty(w, h);
-    QString text = QStringLiteral("%1: width %2, height %3\n").arg(input).arg(w).arg(h);
+    QString text = QStringLiteral("%1: width %2, height %3").arg(input).arg(w).arg(h);
+    if (size != QSize(loaded.width(), loaded.height())) {
+        text += QStringLiteral(" (fitted from %1 x %2)").arg(loaded.width()).arg(loaded.height());
+    }
+    text += QLatin1Char('\n');
+    const bool sheet = work.tiles.isValid() && w > 0 && h > 0;
+    if (sheet) {
+        const auto tiles = TileRects(w, h, work.tiles).size();
+        text += QStringLiteral("  tiles: %1 of %2 x %3\n")
+                    .arg(tiles)
+                    .arg(work.tiles.width())
+                    .arg(work.tiles.height());
+    }
+    std::vector<std::pair<QString, TGrayMode>> files;
     for (TGrayMode mode : options_.modes) {
+        files.emplace_back(ModeName(mode), mode);
+    }
+    if (work.mask) {
+        files.emplace_back(QStringLiteral("mask"), gmBW);
+    }
+    for (const auto& [name, mode] : files) {
+        const PictureFigures figures = figuresOf(mode, w, h);
         text += QStringLiteral("  %1: planes %2, bytes per row %3, file size %4\n")
-                    .arg(ModeName(mode))
-                    .arg(LevelTableOf(mode)->planes)
-                    .arg(PictureBinBytesPerRow(w))
-                    .arg(PictureBinSize(mode, w, h));
+                    .arg(name)
+                    .arg(figures.planes)
+                    .arg(figures.bytesPerRow)
+                    .arg(sheet ? PictureBinSize(mode, figures.width, figures.height) *
+                                     (qint64(w / figures.width) * (h / figures.height))
+                               : PictureBinSize(mode, w, h));
     }
     blame_ = QStringLiteral("standard output");
     WriteStandardOutput(EncodeFileName(text));
@@ -194,6 +222,19 @@ std::vector<PlannedOutput> Batch::plan(const QString& input) const {
             const QString named = InputForNames(input);
             out.path =
                 OutputPath(named, options_.directory, OutputFileName(named, mode, options_.format));
+        }
+        if (options_.preview) {
+            out.preview = PreviewPath(out.path);
+        }
+        outputs.push_back(out);
+    }
+    if (options_.sprite.mask) {
+        PlannedOutput out{gmBW, QString(), QString(), true};
+        if (options_.output.isEmpty()) {
+            const QString named = InputForNames(input);
+            out.path = OutputPath(named, options_.directory, MaskFileName(named, options_.format));
+        } else {
+            out.path = MaskPath(options_.output);
         }
         if (options_.preview) {
             out.preview = PreviewPath(out.path);
@@ -228,6 +269,9 @@ void Batch::countIfEmpty(int width, int height) {
 // the output's file name made an identifier, with "pic_" before a reserved word ("-o ld.asm").
 QString Batch::identifierFor(const QString& input, const PlannedOutput& out) const {
     if (!options_.name.isEmpty() && options_.inputs.size() == 1) {
+        if (out.mask) {
+            return options_.name + QStringLiteral("_mask");
+        }
         return options_.modes.size() == 1 ? options_.name
                                           : options_.name + QLatin1Char('_') + ModeName(out.mode);
     }
@@ -273,21 +317,14 @@ void Batch::convert(const QString& input) {
         return;
     }
 
-    Picture loaded = LoadInput(input);
-    const int w = loaded.width();
-    const int h = loaded.height();
+    // The loaded picture is the largest thing held: the sprite work drops it, and each
+    // rendition goes once it is written, so that large pictures convert in little memory.
+    Sprite sprite = MakeSprite(LoadInput(input), options_.sprite, options_.modes);
+    const int w = sprite.width;
+    const int h = sprite.height;
     countIfEmpty(w, h);
-    Renditions renditions = ConvertToRenditions(loaded);
-    // The loaded picture is the largest thing held: drop it, and each rendition once it is
-    // written or when it is not asked for, so that large pictures convert in little memory.
-    loaded = Picture();
-    for (TGrayMode mode : kRenditionModes) {
-        if (std::find(options_.modes.begin(), options_.modes.end(), mode) == options_.modes.end()) {
-            renditions.of(mode) = Picture();
-        }
-    }
     for (const PlannedOutput& out : outputs) {
-        Picture& rendition = renditions.of(out.mode);
+        Picture& rendition = out.mask ? sprite.mask : sprite.renditions.of(out.mode);
         writeRendition(input, out, rendition, w, h);
         if (!out.preview.isEmpty() && !rendition.image().isNull()) {  // PNG needs pixels
             blame_ = out.preview;
@@ -304,7 +341,7 @@ void Batch::convert(const QString& input) {
 // Outputs end as they would there: those before a failing one are written, those after it not
 // begun, and a failed read leaves every target as it was.
 bool Batch::streamed(const QString& input, const std::vector<PlannedOutput>& outputs) {
-    if (options_.format != OutputFormat::Bin || IsStandardInput(input)) {
+    if (options_.format != OutputFormat::Bin || IsStandardInput(input) || options_.sprite.any()) {
         return false;
     }
     for (const PlannedOutput& out : outputs) {
@@ -327,7 +364,11 @@ bool Batch::streamed(const QString& input, const std::vector<PlannedOutput>& out
     }
     BmpRowReader reader(*bitmap->file, 0, header);
     const RenditionRowConverter converter(header.format, header.colors);
-    std::vector<uchar> row(rowBytes);
+    // Rows are read a batch at a time, so that a large picture takes few system calls.
+    constexpr qint64 kBatchBytes = 256 * 1024;
+    const int batchRows =
+        int(std::clamp<qint64>(kBatchBytes / std::max<qint64>(rowBytes, 1), 1, h));
+    std::vector<uchar> rows(std::size_t(rowBytes) * batchRows);
     std::vector<std::uint8_t> levelRows(3 * std::size_t(w));
     const std::array<std::uint8_t*, 3> levelRow{levelRows.data(), levelRows.data() + w,
                                                 levelRows.data() + 2 * std::size_t(w)};
@@ -351,14 +392,17 @@ bool Batch::streamed(const QString& input, const std::vector<PlannedOutput>& out
     }
     // Read to the end even when every output failed: a short file is reported before them,
     // as when the whole picture is loaded first.
-    for (int y = 0; y < h; ++y) {
-        reader.readRows(row.data(), qsizetype(rowBytes), 1);  // a short file raises here
-        converter.convert(row.data(), w, levelRow);
-        for (std::size_t i = 0; i < streams.size(); ++i) {
-            try {
-                streams[i]->putRow(levelRow[std::size_t(outputs[i].mode) - gmBW]);
-            } catch (...) {
-                fail(i);
+    for (int y = 0; y < h; y += batchRows) {
+        const int count = std::min(batchRows, h - y);
+        reader.readRows(rows.data(), qsizetype(rowBytes), count);  // a short file raises here
+        for (int r = 0; r < count; ++r) {
+            converter.convert(rows.data() + std::size_t(rowBytes) * r, w, levelRow);
+            for (std::size_t i = 0; i < streams.size(); ++i) {
+                try {
+                    streams[i]->putRow(levelRow[std::size_t(outputs[i].mode) - gmBW]);
+                } catch (...) {
+                    fail(i);
+                }
             }
         }
     }
@@ -379,14 +423,14 @@ void Batch::writeRendition(const QString& input, const PlannedOutput& out, const
                            int width, int height) {
     const bool toStandardOutput = out.path == QLatin1String("-");
     blame_ = toStandardOutput ? QStringLiteral("standard output") : out.path;
-    if (options_.format == OutputFormat::Bin && !toStandardOutput) {
+    const bool sheet = options_.sprite.tiles.isValid() && width > 0 && height > 0;
+    if (options_.format == OutputFormat::Bin && !toStandardOutput && !sheet) {
         WritePictureBin(out.path, rendition, out.mode, width, height, [](const QString&) {});
     } else {
-        QByteArray bytes = PackPictureBin(rendition, out.mode, width, height);
+        QByteArray bytes = SpriteBin(rendition, out.mode, width, height, options_.sprite);
         if (options_.format != OutputFormat::Bin) {
             const QString identifier = identifierFor(input, out);
-            const PictureFigures figures{width, height, LevelTableOf(out.mode)->planes,
-                                         PictureBinBytesPerRow(width)};
+            const PictureFigures figures = figuresOf(out.mode, width, height);
             bytes = options_.format == OutputFormat::C
                         ? FormatCHeader(identifier, figures, bytes, options_.rows)
                         : FormatAsm(identifier, figures, bytes,
@@ -399,6 +443,18 @@ void Batch::writeRendition(const QString& input, const PlannedOutput& out, const
         }
     }
     wrote(out.path);
+}
+
+// The figures of one picture of the output: the whole picture, or one tile of a sheet.
+PictureFigures Batch::figuresOf(TGrayMode mode, int width, int height) const {
+    const QSize& tile = options_.sprite.tiles;
+    if (tile.isValid() && width > 0 && height > 0) {
+        PictureFigures figures{tile.width(), tile.height(), LevelTableOf(mode)->planes,
+                               PictureBinBytesPerRow(tile.width())};
+        figures.tiles = (width / tile.width()) * (height / tile.height());
+        return figures;
+    }
+    return {width, height, LevelTableOf(mode)->planes, PictureBinBytesPerRow(width)};
 }
 
 }  // namespace

@@ -1,6 +1,8 @@
 #include "cli/options.h"
 
+#include <QColor>
 #include <QCommandLineParser>
+#include <QRegularExpression>
 #include <optional>
 
 #include "cli/outputnames.h"
@@ -47,6 +49,31 @@ std::optional<AsmStyle> AsmStyleNamed(const QString& name) {
         return AsmStyle::Motorola;
     }
     return std::nullopt;
+}
+
+// "#RRGGBB" or a colour name such as "white".
+std::optional<QRgb> ColorNamed(const QString& name) {
+    static const QRegularExpression hex(QStringLiteral("^#[0-9A-Fa-f]{6}$"));
+    if (name.startsWith(QLatin1Char('#')) ? !hex.match(name).hasMatch()
+                                          : !QColor::isValidColorName(name)) {
+        return std::nullopt;
+    }
+    return QColor::fromString(name).rgb();
+}
+
+// "WxH", each side 1 to 32767 pixels.
+std::optional<QSize> SizeNamed(const QString& text) {
+    static const QRegularExpression size(QStringLiteral("^([0-9]{1,5})x([0-9]{1,5})$"));
+    const QRegularExpressionMatch match = size.match(text);
+    if (!match.hasMatch()) {
+        return std::nullopt;
+    }
+    const int w = match.captured(1).toInt();
+    const int h = match.captured(2).toInt();
+    if (w < 1 || h < 1 || w > 32767 || h > 32767) {
+        return std::nullopt;
+    }
+    return QSize(w, h);
 }
 
 ParsedCommandLine UsageError(const QString& complaint) {
@@ -118,9 +145,36 @@ ParsedCommandLine ParseCommandLine(const QStringList& arguments) {
         QStringLiteral("NAME"));
     const QCommandLineOption verboseOption(
         QStringLiteral("verbose"), QStringLiteral("Name each file written, then the summary."));
+    const QCommandLineOption fitOption(
+        QStringLiteral("fit"),
+        QStringLiteral("Scale a larger picture down to fit inside WxH (for example 128x64), "
+                       "keeping its aspect ratio, by area averaging, before converting."),
+        QStringLiteral("WxH"));
+    const QCommandLineOption backgroundOption(
+        QStringLiteral("background"),
+        QStringLiteral("Put the picture over this colour first (a name such as white, or "
+                       "#RRGGBB); otherwise transparency is ignored and each pixel keeps its "
+                       "stored colour."),
+        QStringLiteral("COLOR"));
+    const QCommandLineOption maskOption(
+        QStringLiteral("mask"),
+        QStringLiteral("Also write a one-plane mask NAME.mask.bin (.h, .asm): 1 where the pixel "
+                       "is transparent (alpha below 128), 0 where it is opaque."));
+    const QCommandLineOption ditherOption(
+        QStringLiteral("dither"),
+        QStringLiteral("none (default), floyd-steinberg, atkinson or ordered (8 x 8 Bayer)."),
+        QStringLiteral("METHOD"));
+    const QCommandLineOption invertOption(
+        QStringLiteral("invert"), QStringLiteral("Swap ink and paper: black becomes white."));
+    const QCommandLineOption tilesOption(
+        QStringLiteral("tiles"),
+        QStringLiteral("Cut the picture into WxH tiles, left to right, then top to bottom, and "
+                       "write them one after another, each a picture BIN of its own."),
+        QStringLiteral("WxH"));
     parser.addOptions({modeOption, outputOption, directoryOption, formatOption, asmStyleOption,
-                       rowsOption, nameOption, previewOption, infoOption, quietOption,
-                       verboseOption});
+                       rowsOption, nameOption, fitOption, backgroundOption, maskOption,
+                       ditherOption, invertOption, tilesOption, previewOption, infoOption,
+                       quietOption, verboseOption});
     const QCommandLineOption helpOption = parser.addHelpOption();
     const QCommandLineOption versionOption = parser.addVersionOption();
     parser.addPositionalArgument(QStringLiteral("FILE"),
@@ -198,6 +252,44 @@ ParsedCommandLine ParseCommandLine(const QStringList& arguments) {
                                   .arg(options.name));
         }
     }
+    if (parser.isSet(fitOption)) {
+        const auto fit = SizeNamed(parser.value(fitOption));
+        if (!fit) {
+            return UsageError(QStringLiteral("Invalid size '%1' for --fit: use WIDTHxHEIGHT, "
+                                             "for example 128x64.")
+                                  .arg(parser.value(fitOption)));
+        }
+        options.sprite.fit = *fit;
+    }
+    if (parser.isSet(tilesOption)) {
+        const auto tiles = SizeNamed(parser.value(tilesOption));
+        if (!tiles) {
+            return UsageError(QStringLiteral("Invalid size '%1' for --tiles: use WIDTHxHEIGHT, "
+                                             "for example 16x16.")
+                                  .arg(parser.value(tilesOption)));
+        }
+        options.sprite.tiles = *tiles;
+    }
+    if (parser.isSet(backgroundOption)) {
+        const auto color = ColorNamed(parser.value(backgroundOption));
+        if (!color) {
+            return UsageError(
+                QStringLiteral("Unknown colour '%1': use a name such as white, or #RRGGBB.")
+                    .arg(parser.value(backgroundOption)));
+        }
+        options.sprite.background = *color;
+    }
+    if (parser.isSet(ditherOption)) {
+        const auto dither = DitherNamed(parser.value(ditherOption));
+        if (!dither) {
+            return UsageError(QStringLiteral("Unknown dithering '%1': use none, "
+                                             "floyd-steinberg, atkinson or ordered.")
+                                  .arg(parser.value(ditherOption)));
+        }
+        options.sprite.dither = *dither;
+    }
+    options.sprite.mask = parser.isSet(maskOption);
+    options.sprite.invert = parser.isSet(invertOption);
     options.output = parser.value(outputOption);
     options.directory = parser.value(directoryOption);
     options.preview = parser.isSet(previewOption);
@@ -231,6 +323,9 @@ ParsedCommandLine ParseCommandLine(const QStringList& arguments) {
             return UsageError(
                 QStringLiteral("--preview needs an output file, not standard "
                                "output."));
+        }
+        if (options.sprite.mask && options.toStandardOutput()) {
+            return UsageError(QStringLiteral("--mask needs an output file, not standard output."));
         }
     }
     if (parser.isSet(directoryOption) && options.directory.isEmpty()) {

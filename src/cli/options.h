@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "cli/dataformats.h"
+#include "cli/spritework.h"
 #include "conversion/graylevels.h"
 
 enum class OutputFormat { Bin, C, Asm };
@@ -23,6 +24,7 @@ struct CliOptions {
     AsmStyle asmStyle = AsmStyle::Tasm;
     bool rows = false;  // one pixel row per source line
     QString name;       // the label or array name; empty: from the output's name
+    SpriteWork sprite;  // fitting, masks, dithering, inversion and tiles
     QStringList inputs;
 
     bool toStandardOutput() const { return output == QLatin1String("-"); }

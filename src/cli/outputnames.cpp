@@ -37,6 +37,17 @@ QString OutputFileName(const QString& input, TGrayMode mode, OutputFormat format
            FormatExtension(format);
 }
 
+QString MaskFileName(const QString& input, OutputFormat format) {
+    return NameWithoutExtension(input) + QStringLiteral(".mask") + FormatExtension(format);
+}
+
+QString MaskPath(const QString& outputPath) {
+    const qsizetype start = FileNameStart(outputPath);
+    const qsizetype dot = outputPath.lastIndexOf(QLatin1Char('.'));
+    return dot < start ? outputPath + QStringLiteral(".mask")
+                       : outputPath.left(dot) + QStringLiteral(".mask") + outputPath.mid(dot);
+}
+
 QString OutputPath(const QString& input, const QString& directory, const QString& fileName) {
     if (directory.isEmpty()) {
         return input.left(FileNameStart(input)) + fileName;

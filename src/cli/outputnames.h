@@ -13,6 +13,13 @@ QString FormatExtension(OutputFormat format);
 // format's extension: "art/sprite.bmp" in g4 as C gives "sprite.g4.h".
 QString OutputFileName(const QString& input, TGrayMode mode, OutputFormat format);
 
+// The transparency mask's name: "art/sprite.png" as C gives "sprite.mask.h".
+QString MaskFileName(const QString& input, OutputFormat format);
+
+// The mask beside an output named on the command line: "out/ship.bin" gives
+// "out/ship.mask.bin".
+QString MaskPath(const QString& outputPath);
+
 // `fileName` in `directory`, or beside `input` when `directory` is empty, keeping the
 // input's folder as it was written ("sprite.bmp" stays relative, "art/x.bmp" gives "art/").
 QString OutputPath(const QString& input, const QString& directory, const QString& fileName);

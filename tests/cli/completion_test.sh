@@ -38,7 +38,8 @@ complete_words() {
 
 # words | expected completions
 cases=(
-    "--m|--mode"
+    "--m|--mask --mode"
+    "--dither |atkinson floyd-steinberg none ordered"
     "--he|--help --help-all"
     "-m |all bw g4 g8"
     "--mode g|g4 g8"
@@ -72,7 +73,7 @@ done
 # The options of --help, each as "names" or "names <VALUE>".
 # "-h --help" and "--help-all" are two lines there, one here.
 help_options=$("$converter" --help | sed -n 's/^  \(-[^ ].*\)$/\1/p' |
-    sed -E 's/ {2,}.*//; s/,//g; s/ <[A-Z]+>/ =/' |
+    sed -E 's/ {2,}.*//; s/,//g; s/ <[A-Za-z]+>/ =/' |
     sed -z 's/-h --help\n--help-all\n/-h --help --help-all\n/' | sort)
 completion_options=$(for line in "${_penumbrix_convert_options[@]}"; do
     names=${line%%:*}

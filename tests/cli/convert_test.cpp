@@ -1,70 +1,11 @@
 // penumbrix-convert run as a separate process, the way a build pipeline runs it.
 #include <gtest/gtest.h>
 
-#include <QDir>
-#include <QFile>
-#include <QImage>
-#include <QProcess>
-#include <QTemporaryDir>
-
+#include "clifixture.h"
 #include "examplepicture.h"
 #include "sanitized.h"
 
 namespace {
-
-struct Result {
-    int exitCode = -1;
-    QByteArray out;
-    QByteArray err;
-};
-
-class Cli : public ::testing::Test {
-protected:
-    void SetUp() override { ASSERT_TRUE(dir_.isValid()); }
-
-    QString path(const QString& name) const { return dir_.filePath(name); }
-
-    QString writeBmp(const QString& name, const QImage& image) const {
-        QDir().mkpath(QFileInfo(path(name)).path());
-        EXPECT_TRUE(image.save(path(name), "BMP"));
-        return path(name);
-    }
-
-    QString writeFile(const QString& name, const QByteArray& bytes) const {
-        QFile file(path(name));
-        EXPECT_TRUE(file.open(QIODevice::WriteOnly));
-        file.write(bytes);
-        return path(name);
-    }
-
-    QByteArray read(const QString& name) const {
-        QFile file(path(name));
-        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<missing>");
-    }
-
-    QStringList files() const {
-        QStringList names;
-        for (const QFileInfo& info :
-             QDir(dir_.path()).entryInfoList(QDir::Files | QDir::NoDotAndDotDot, QDir::Name)) {
-            names << info.fileName();
-        }
-        return names;
-    }
-
-    // Runs penumbrix-convert in the temporary folder.
-    Result run(const QStringList& arguments) const {
-        QProcess process;
-        process.setWorkingDirectory(dir_.path());
-        process.start(QStringLiteral(PENUMBRIX_CONVERT), arguments);
-        EXPECT_TRUE(process.waitForFinished(60000));
-        EXPECT_EQ(process.exitStatus(), QProcess::NormalExit);
-        return {process.exitCode(), process.readAllStandardOutput(),
-                process.readAllStandardError()};
-    }
-
-private:
-    QTemporaryDir dir_;
-};
 
 TEST_F(Cli, WritesTheWorkedExampleInEveryModeReplacingOldFiles) {
     const QString input = writeBmp("example.bmp", ExamplePicture());
@@ -384,7 +325,14 @@ INSTANTIATE_TEST_SUITE_P(
         UsageCase{"NameZ80Instruction", {"-f", "asm", "--asm-style", "z80", "-n", "ld", "a.bmp"}},
         UsageCase{"Name68kRegister", {"-f", "asm", "--asm-style", "motorola", "-n", "d0", "a.bmp"}},
         UsageCase{"QuietAndVerbose", {"-q", "--verbose", "a.bmp"}},
-        UsageCase{"StandardInputTwice", {"-m", "bw", "-", "a.bmp", "-"}}),
+        UsageCase{"StandardInputTwice", {"-m", "bw", "-", "a.bmp", "-"}},
+        UsageCase{"FitWithoutHeight", {"--fit", "128", "a.bmp"}},
+        UsageCase{"FitOfZero", {"--fit", "0x64", "a.bmp"}},
+        UsageCase{"TilesTooLarge", {"--tiles", "40000x8", "a.bmp"}},
+        UsageCase{"BackgroundShortHex", {"--background", "#fff", "a.bmp"}},
+        UsageCase{"BackgroundUnknownName", {"--background", "ink", "a.bmp"}},
+        UsageCase{"UnknownDither", {"--dither", "random", "a.bmp"}},
+        UsageCase{"MaskOfStandardOutput", {"-m", "bw", "--mask", "-o", "-", "a.bmp"}}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(Cli, NameSetsTheLabelOfOneInputWithTheModeWhenThereAreSeveral) {

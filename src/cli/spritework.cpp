@@ -1,0 +1,74 @@
+#include "cli/spritework.h"
+
+#include <algorithm>
+#include <utility>
+
+#include "conversion/fitting.h"
+#include "conversion/inversion.h"
+#include "conversion/transparency.h"
+#include "output/picturebin.h"
+#include "output/tilesheet.h"
+
+QSize SpriteSize(QSize size, const SpriteWork& work) {
+    return work.fit.isValid() ? FittedSize(size, work.fit) : size;
+}
+
+Sprite MakeSprite(Picture loaded, const SpriteWork& work, const std::vector<TGrayMode>& modes) {
+    Sprite sprite;
+    if (loaded.width() <= 0 || loaded.height() <= 0) {
+        sprite.width = loaded.width();
+        sprite.height = loaded.height();
+        sprite.renditions = ConvertToRenditions(loaded);
+        sprite.mask = Picture::emptyBitmap(sprite.width, sprite.height);
+        return sprite;
+    }
+    QImage picture = loaded.pixels();  // raises for icons and metafiles
+    loaded = Picture();
+    if (work.fit.isValid()) {
+        picture = FitInside(picture, work.fit);
+    }
+    sprite.width = picture.width();
+    sprite.height = picture.height();
+    if (work.tiles.isValid()) {
+        TileRects(sprite.width, sprite.height, work.tiles);  // refuses a size before the work
+    }
+    if (work.mask) {
+        sprite.mask = Picture::bitmap(TransparencyMask(picture));
+    }
+    if (work.background) {
+        picture = OverBackground(picture, *work.background);
+    }
+    const auto asked = [&](TGrayMode mode) {
+        return std::find(modes.begin(), modes.end(), mode) != modes.end();
+    };
+    if (work.dither == Dither::None) {
+        sprite.renditions = ConvertToRenditions(Picture::bitmap(std::move(picture)));
+        for (TGrayMode mode : kRenditionModes) {
+            if (!asked(mode)) {
+                sprite.renditions.of(mode) = Picture();
+            }
+        }
+    } else {
+        for (TGrayMode mode : modes) {
+            sprite.renditions.of(mode) =
+                Picture::bitmap(DitheredRendition(picture, mode, work.dither));
+        }
+    }
+    if (work.invert) {
+        for (TGrayMode mode : modes) {
+            QImage image = sprite.renditions.of(mode).image();
+            sprite.renditions.of(mode) = Picture();  // the only holder: inverted without a copy
+            InvertLevels(image);
+            sprite.renditions.of(mode) = Picture::bitmap(std::move(image));
+        }
+    }
+    return sprite;
+}
+
+QByteArray SpriteBin(const Picture& rendition, TGrayMode mode, int width, int height,
+                     const SpriteWork& work) {
+    if (work.tiles.isValid() && width > 0 && height > 0) {
+        return PackTileSheet(rendition, mode, work.tiles);
+    }
+    return PackPictureBin(rendition, mode, width, height);
+}

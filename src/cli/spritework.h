@@ -1,0 +1,48 @@
+// What the converter's sprite options do to one loaded picture: fit it to a size, take its
+// transparency mask, put it over a background, convert it (dithered or not), invert the
+// renditions, and pack them whole or as a sheet of tiles.
+#pragma once
+
+#include <QByteArray>
+#include <QRgb>
+#include <QSize>
+#include <optional>
+#include <vector>
+
+#include "conversion/conversion.h"
+#include "conversion/dithering.h"
+
+struct SpriteWork {
+    std::optional<QRgb> background;  // composited under the picture first
+    bool mask = false;               // a one-plane transparency mask beside the renditions
+    Dither dither = Dither::None;
+    bool invert = false;
+    QSize fit;    // not valid: the picture's own size
+    QSize tiles;  // not valid: one picture a file
+
+    // False when none is asked for: the conversion is the plain one, byte for byte.
+    bool any() const {
+        return background || mask || dither != Dither::None || invert || fit.isValid() ||
+               tiles.isValid();
+    }
+};
+
+// A picture made ready for the modes asked for.
+struct Sprite {
+    int width = 0;  // after fitting
+    int height = 0;
+    Renditions renditions;  // the modes asked for; the others are null
+    Picture mask;           // a bw rendition when asked for
+};
+
+// Raises what the conversion raises (EInvalidOperation for an icon or metafile), and the
+// tile sheet's complaint when the fitted size is not a multiple of the tile size.
+Sprite MakeSprite(Picture loaded, const SpriteWork& work, const std::vector<TGrayMode>& modes);
+
+// The size a picture of `size` has after the work: fitted, or as it is.
+QSize SpriteSize(QSize size, const SpriteWork& work);
+
+// The picture BIN bytes of a rendition (or mask) of a sprite: the whole picture, or its tiles
+// one after another.
+QByteArray SpriteBin(const Picture& rendition, TGrayMode mode, int width, int height,
+                     const SpriteWork& work);
