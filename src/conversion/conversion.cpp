@@ -8,28 +8,6 @@
 #include "platform/exceptions.h"
 #include "platform/imagestorage.h"
 
-namespace {
-
-// Every row through the row converter; layouts it does not read go through Qt's conversion
-// to 32 bits a row at a time.
-void convertRows(const QImage& src, std::array<QImage, 3>& dst) {
-    const int w = src.width();
-    const bool direct = RenditionRowConverter::reads(src.format());
-    const RenditionRowConverter converter(direct ? src.format() : QImage::Format_ARGB32,
-                                          src.colorTable());
-    for (int y = 0; y < src.height(); ++y) {
-        const std::array<std::uint8_t*, 3> out{dst[0].scanLine(y), dst[1].scanLine(y),
-                                               dst[2].scanLine(y)};
-        if (direct) {
-            converter.convert(src.constScanLine(y), w, out);
-        } else {
-            converter.convert(RowAsArgb32(src, y, w).constScanLine(0), w, out);
-        }
-    }
-}
-
-}  // namespace
-
 const Picture& Renditions::of(TGrayMode mode) const {
     switch (mode) {
         case gmBW:
@@ -68,7 +46,10 @@ Renditions ConvertToRenditions(const Picture& loaded) {
     for (int m = 0; m < 3; ++m) {
         images[m] = NewRenditionImage(kRenditionModes[m], w, h);
     }
-    convertRows(loaded.pixels(), images);  // raises for icons and metafiles
+    const PictureRows rows(loaded.pixels());  // raises for icons and metafiles
+    for (int y = 0; y < h; ++y) {
+        rows.convert(y, {images[0].scanLine(y), images[1].scanLine(y), images[2].scanLine(y)});
+    }
     return {Picture::bitmap(std::move(images[0])), Picture::bitmap(std::move(images[1])),
             Picture::bitmap(std::move(images[2]))};
 }

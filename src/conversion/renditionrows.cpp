@@ -1,6 +1,7 @@
 #include "conversion/renditionrows.h"
 
 #include "conversion/graylevels.h"
+#include "platform/picture.h"
 
 namespace {
 
@@ -38,6 +39,23 @@ void ConvertRow24(const uchar* __restrict in, int w, std::uint8_t* __restrict bw
         bw[x] = static_cast<std::uint8_t>(b >> kLevelsBW.bandShift);
         g4[x] = static_cast<std::uint8_t>(b >> kLevelsG4.bandShift);
         g8[x] = static_cast<std::uint8_t>(b >> kLevelsG8.bandShift);
+    }
+}
+
+PENUMBRIX_VECTOR_CLONES
+void BrightnessRow32(const QRgb* __restrict in, int w, std::uint8_t* __restrict out) {
+    for (int x = 0; x < w; ++x) {
+        const QRgb p = in[x];
+        out[x] = static_cast<std::uint8_t>(
+            BrightnessOfSum((p & 0xFF) + ((p >> 8) & 0xFF) + ((p >> 16) & 0xFF)));
+    }
+}
+
+PENUMBRIX_VECTOR_CLONES
+void BrightnessRow24(const uchar* __restrict in, int w, std::uint8_t* __restrict out) {
+    for (int x = 0; x < w; ++x) {
+        out[x] = static_cast<std::uint8_t>(
+            BrightnessOfSum(unsigned(in[3 * x]) + in[3 * x + 1] + in[3 * x + 2]));
     }
 }
 
@@ -103,6 +121,7 @@ RenditionRowConverter::RenditionRowConverter(QImage::Format format, const QList<
         const QRgb rgb = i < colors.size() ? colors[i] : 0;
         const TColor color =
             TColor(qRed(rgb)) | TColor(qGreen(rgb)) << 8 | TColor(qBlue(rgb)) << 16;
+        brightnessOf_[i] = static_cast<std::uint8_t>(Brightness(color));
         for (int m = 0; m < 3; ++m) {
             const LevelTable& table = *LevelTableOf(kRenditionModes[m]);
             const TColor level = Quantize(table.mode, Brightness(color) & table.bandMask);
@@ -132,4 +151,54 @@ void RenditionRowConverter::convert(const uchar* row, int width,
             ConvertRow24(row, width, out[0], out[1], out[2]);
             break;
     }
+}
+
+void RenditionRowConverter::brightness(const uchar* row, int width, std::uint8_t* out) const {
+    const std::uint8_t* table = brightnessOf_.data();
+    switch (layout_) {
+        case Layout::Indexed:
+            for (int x = 0; x < width; ++x) {
+                out[x] = table[row[x]];
+            }
+            break;
+        case Layout::Mono:
+            for (int x = 0; x < width; ++x) {
+                out[x] = table[(row[x >> 3] >> (7 - (x & 7))) & 1];
+            }
+            break;
+        case Layout::MonoLsb:
+            for (int x = 0; x < width; ++x) {
+                out[x] = table[(row[x >> 3] >> (x & 7)) & 1];
+            }
+            break;
+        case Layout::Rgb32:
+            BrightnessRow32(reinterpret_cast<const QRgb*>(row), width, out);
+            break;
+        case Layout::Rgb24:
+            BrightnessRow24(row, width, out);
+            break;
+    }
+}
+
+PictureRows::PictureRows(const QImage& picture)
+    : picture_(picture),
+      direct_(RenditionRowConverter::reads(picture.format())),
+      converter_(direct_ ? picture.format() : QImage::Format_ARGB32, picture.colorTable()) {}
+
+const uchar* PictureRows::row(int y, QImage& holder) const {
+    if (direct_) {
+        return picture_.constScanLine(y);
+    }
+    holder = RowAsArgb32(picture_, y, picture_.width());
+    return holder.constScanLine(0);
+}
+
+void PictureRows::convert(int y, const std::array<std::uint8_t*, 3>& out) const {
+    QImage holder;
+    converter_.convert(row(y, holder), picture_.width(), out);
+}
+
+void PictureRows::brightness(int y, std::uint8_t* out) const {
+    QImage holder;
+    converter_.brightness(row(y, holder), picture_.width(), out);
 }

@@ -1,0 +1,182 @@
+#include "conversion/fitting.h"
+
+#include <QtGlobal>
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <vector>
+
+#include "platform/exceptions.h"
+#include "platform/imagestorage.h"
+
+namespace {
+
+// a / b to the nearest integer, halves up, for a >= 0 and b > 0.
+qint64 RoundedQuotient(qint64 a, qint64 b) {
+    return (2 * a + b) / (2 * b);
+}
+
+// The other side of a fitted picture: `side` x `to` / `from`, rounded, at least 1 when
+// `side` had pixels.
+int ScaledSide(int side, int to, int from) {
+    const qint64 scaled = RoundedQuotient(qint64(side) * to, from);
+    return side > 0 ? int(std::max<qint64>(scaled, 1)) : 0;
+}
+
+// One axis of a reduction from `from` to `to` pixels (to <= from), in units in which a
+// source pixel is `to` long and a result pixel `from` long, so that every boundary is whole.
+// Source pixel i lies over result pixel first[i] for `near[i]` units and over the next one
+// for the rest, to - near[i]: being no longer than a result pixel, it covers at most two.
+struct AxisCover {
+    std::vector<int> first;
+    std::vector<int> near;
+
+    AxisCover(int from, int to) : first(from), near(from) {
+        for (int i = 0; i < from; ++i) {
+            const qint64 start = qint64(i) * to;
+            const qint64 o = start / from;
+            const qint64 boundary = (o + 1) * from;
+            first[i] = int(o);
+            near[i] = int(std::min<qint64>(start + to, boundary) - start);
+        }
+    }
+};
+
+// Row y as straight 32-bit colours: the row itself when it is stored so, else Qt's
+// conversion of it kept in `holder`.
+const QRgb* StraightRow(const QImage& picture, int y, QImage& holder) {
+    const QImage::Format f = picture.format();
+    if (f == QImage::Format_RGB32 || f == QImage::Format_ARGB32) {
+        return reinterpret_cast<const QRgb*>(picture.constScanLine(y));
+    }
+    QImage line(picture.constScanLine(y), picture.width(), 1, picture.bytesPerLine(), f);
+    line.setColorTable(picture.colorTable());
+    holder = line.convertToFormat(QImage::Format_ARGB32);
+    return reinterpret_cast<const QRgb*>(holder.constScanLine(0));
+}
+
+// Channels 0 .. Channels - 1 of a colour are blue, green, red and alpha.
+template <int Channels>
+class AreaAverage {
+public:
+    AreaAverage(const QImage& picture, QImage& out)
+        : picture_(picture),
+          out_(out),
+          across_(picture.width(), out.width()),
+          down_(picture.height(), out.height()),
+          area_(quint64(picture.width()) * quint64(picture.height())),
+          row_((size_t(out.width()) + 1) * Channels),
+          sums_(2 * size_t(out.width()) * Channels) {}
+
+    void run() {
+        const int outWidth = out_.width();
+        const size_t rowLength = size_t(outWidth) * Channels;
+        quint64* here = sums_.data();
+        quint64* next = here + rowLength;
+        int done = 0;  // result rows written
+        QImage holder;
+        for (int y = 0; y < picture_.height(); ++y) {
+            sumRow(StraightRow(picture_, y, holder));
+            const int oy = down_.first[y];
+            if (oy > done) {
+                write(done++, here);
+                std::swap(here, next);
+                std::fill_n(next, rowLength, 0);
+            }
+            const quint64 near = quint64(down_.near[y]);
+            const quint64 far = quint64(out_.height()) - near;
+            for (size_t k = 0; k < rowLength; ++k) {
+                here[k] += near * row_[k];
+                next[k] += far * row_[k];
+            }
+        }
+        write(done, here);  // the last source row always ends on the last result row
+    }
+
+private:
+    // Row sums across: each source pixel's channels into the one or two result columns that
+    // it covers, weighted by how much of each.
+    void sumRow(const QRgb* in) {
+        std::fill(row_.begin(), row_.end(), 0);
+        const quint64 length = quint64(out_.width());
+        for (int x = 0; x < picture_.width(); ++x) {
+            const QRgb p = in[x];
+            quint64* at = row_.data() + size_t(across_.first[x]) * Channels;
+            const quint64 near = quint64(across_.near[x]);
+            const quint64 far = length - near;
+            for (int c = 0; c < Channels; ++c) {
+                const quint64 v = (p >> (8 * c)) & 0xFF;
+                at[c] += near * v;
+                at[Channels + c] += far * v;
+            }
+        }
+    }
+
+    // A result row from its sums: each over the area of a result pixel, rounded halves up.
+    void write(int y, const quint64* sums) {
+        auto* line = reinterpret_cast<QRgb*>(out_.scanLine(y));
+        for (int x = 0; x < out_.width(); ++x) {
+            QRgb p = Channels == 4 ? 0 : 0xFF000000u;
+            for (int c = 0; c < Channels; ++c) {
+                p |= QRgb(mean(sums[size_t(x) * Channels + c])) << (8 * c);
+            }
+            line[x] = p;
+        }
+    }
+
+    // floor((sum + area / 2) / area) exactly; the floating point division only guesses.
+    quint64 mean(quint64 sum) const {
+        const quint64 n = sum + area_ / 2;
+        auto q = quint64(double(n) / double(area_));
+        while (q * area_ > n) {
+            --q;
+        }
+        while ((q + 1) * area_ <= n) {
+            ++q;
+        }
+        return q;
+    }
+
+    const QImage& picture_;
+    QImage& out_;
+    AxisCover across_;
+    AxisCover down_;
+    quint64 area_;  // of a result pixel, in the units of both axes
+    std::vector<quint64> row_;
+    std::vector<quint64> sums_;
+};
+
+}  // namespace
+
+QSize FittedSize(QSize size, QSize box) {
+    const int w = size.width();
+    const int h = size.height();
+    const int boxW = std::max(box.width(), 1);
+    const int boxH = std::max(box.height(), 1);
+    if (w <= boxW && h <= boxH) {
+        return size;
+    }
+    if (qint64(boxW) * h <= qint64(boxH) * w) {
+        return {boxW, ScaledSide(h, boxW, w)};
+    }
+    return {ScaledSide(w, boxH, h), boxH};
+}
+
+QImage FitInside(const QImage& picture, QSize box) {
+    const QSize size = FittedSize(picture.size(), box);
+    if (size == picture.size() || picture.isNull()) {
+        return picture;
+    }
+    const bool alpha = picture.hasAlphaChannel();
+    QImage out = AllocateImage(size.width(), size.height(),
+                               alpha ? QImage::Format_ARGB32 : QImage::Format_RGB32);
+    if (out.isNull()) {
+        throw EOutOfResources();
+    }
+    if (alpha) {
+        AreaAverage<4>(picture, out).run();
+    } else {
+        AreaAverage<3>(picture, out).run();
+    }
+    return out;
+}
