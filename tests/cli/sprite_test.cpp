@@ -161,17 +161,27 @@ TEST_F(Sprite, DitheringReproducesAFlatGrayAndIsTheSameOnEveryRun) {
     flat.fill(qRgb(0x60, 0x60, 0x60));
     writeBmp("flat.bmp", flat);
 
-    for (const char* method : {"floyd-steinberg", "atkinson", "ordered"}) {
-        const Result first = run({"-m", "bw", "--dither", method, "-o", "-", "flat.bmp"});
-        const Result second = run({"-m", "bw", "--dither", method, "-o", "-", "flat.bmp"});
+    // Atkinson hands on only three quarters of each error, by its definition: its share of
+    // white lies between the field's brightness and its nearest level, black.
+    const struct {
+        const char* method;
+        double least;
+        double most;
+    } cases[] = {{"floyd-steinberg", 0x60 / 255.0 - 0.02, 0x60 / 255.0 + 0.02},
+                 {"ordered", 0x60 / 255.0 - 0.02, 0x60 / 255.0 + 0.02},
+                 {"atkinson", 0.25, 0x60 / 255.0}};
+    for (const auto& c : cases) {
+        const Result first = run({"-m", "bw", "--dither", c.method, "-o", "-", "flat.bmp"});
+        const Result second = run({"-m", "bw", "--dither", c.method, "-o", "-", "flat.bmp"});
         ASSERT_EQ(first.exitCode, 0) << first.err.toStdString();
-        EXPECT_EQ(first.out, second.out) << method;
+        EXPECT_EQ(first.out, second.out) << c.method;
         int ink = 0;
         for (char byte : first.out) {
             ink += qPopulationCount(static_cast<quint8>(byte));
         }
         const double white = 1.0 - ink / (64.0 * 64.0);
-        EXPECT_NEAR(white, 0x60 / 255.0, 0.02) << method;
+        EXPECT_GE(white, c.least) << c.method;
+        EXPECT_LE(white, c.most) << c.method;
     }
 
     // "none" is the plain conversion: the flat field is all black.
