@@ -4,6 +4,7 @@
 
 #include "conversion/conversion.h"
 #include "platform/exceptions.h"
+#include "platform/imagestorage.h"
 
 namespace {
 
@@ -15,30 +16,45 @@ int Over(int c, int a, int bg) {
     return (c * a + bg * (255 - a) + 127) / 255;
 }
 
+// The picture in a layout whose rows hold QRgb values with their alpha: itself when it has
+// one, else Qt's conversion to `wide`. Raises EOutOfResources when that cannot be had.
+QImage In32Bits(const QImage& picture, QImage::Format wide) {
+    const QImage::Format format = picture.format();
+    if (format == QImage::Format_ARGB32 || format == wide) {
+        return picture;
+    }
+    QImage converted = picture.convertToFormat(wide);
+    if (converted.isNull()) {
+        throw EOutOfResources();
+    }
+    return converted;
+}
+
 }  // namespace
 
 QImage OverBackground(const QImage& picture, QRgb background) {
     if (!picture.hasAlphaChannel()) {
         return picture;
     }
-    // Straight colours in a copy of our own, composited in place: bits() detaches a picture
-    // that was straight 32-bit already.
-    QImage out = picture.convertToFormat(QImage::Format_ARGB32);
-    if (out.isNull() || out.bits() == nullptr) {
+    // Premultiplied colours are taken back to straight ones by Qt's conversion.
+    const QImage straight = In32Bits(picture, QImage::Format_ARGB32);
+    const int w = picture.width();
+    QImage out = AllocateImage(w, picture.height(), QImage::Format_RGB32);
+    if (out.isNull()) {
         throw EOutOfResources();
     }
     const int br = qRed(background);
     const int bg = qGreen(background);
     const int bb = qBlue(background);
     for (int y = 0; y < out.height(); ++y) {
-        auto* row = reinterpret_cast<QRgb*>(out.scanLine(y));
-        for (int x = 0; x < out.width(); ++x) {
-            const QRgb p = row[x];
+        const auto* from = reinterpret_cast<const QRgb*>(straight.constScanLine(y));
+        auto* to = reinterpret_cast<QRgb*>(out.scanLine(y));
+        for (int x = 0; x < w; ++x) {
+            const QRgb p = from[x];
             const int a = qAlpha(p);
-            row[x] = qRgb(Over(qRed(p), a, br), Over(qGreen(p), a, bg), Over(qBlue(p), a, bb));
+            to[x] = qRgb(Over(qRed(p), a, br), Over(qGreen(p), a, bg), Over(qBlue(p), a, bb));
         }
     }
-    out.reinterpretAsFormat(QImage::Format_RGB32);
     return out;
 }
 
@@ -51,15 +67,14 @@ QImage TransparencyMask(const QImage& picture) {
         mask.fill(kOpaque);
         return mask;
     }
-    const QImage alpha = picture.convertToFormat(QImage::Format_Alpha8);
-    if (alpha.isNull()) {
-        throw EOutOfResources();
-    }
+    // Alpha is the same premultiplied or not.
+    const QImage colors = In32Bits(picture, QImage::Format_ARGB32_Premultiplied);
+    const int w = picture.width();
     for (int y = 0; y < mask.height(); ++y) {
-        const std::uint8_t* a = alpha.constScanLine(y);
+        const auto* from = reinterpret_cast<const QRgb*>(colors.constScanLine(y));
         std::uint8_t* m = mask.scanLine(y);
-        for (int x = 0; x < mask.width(); ++x) {
-            m[x] = a[x] < 128 ? kTransparent : kOpaque;
+        for (int x = 0; x < w; ++x) {
+            m[x] = qAlpha(from[x]) < 128 ? kTransparent : kOpaque;
         }
     }
     return mask;
