@@ -17,5 +17,6 @@ std::vector<QRect> TileRects(int width, int height, QSize tile);
 
 // The tiles of `rendition` (TileRects of its size) packed one after another, each exactly
 // as PackPictureBin packs that tile cut out on its own: all its planes, rows of
-// (tile width + 7) / 8 bytes.
+// (tile width + 7) / 8 bytes. Raises as TileRects does, and EOutOfResources when the bytes
+// cannot be had.
 QByteArray PackTileSheet(const Picture& rendition, TGrayMode mode, QSize tile);
