@@ -1,5 +1,6 @@
 #include "cli/dataformats.h"
 
+#include <QList>
 #include <algorithm>
 #include <array>
 
@@ -92,22 +93,31 @@ void AppendByteLines(QByteArray& out, QByteArrayView bytes, int perLine, const B
     out.truncate(to - out.constData());
 }
 
-// The layout in two lines, for a comment at the top of a source file.
+// The layout in two lines, three for a sheet, for a comment at the top of a source file.
 QByteArray LayoutLines(const QByteArray& name, const PictureFigures& f) {
-    const QString first = QStringLiteral(
-                              "%1: picture BIN, width %2, height %3, planes %4 (plane 0 first), "
-                              "bytes per row %5, plane size %6.")
-                              .arg(QString::fromLatin1(name))
-                              .arg(f.width)
-                              .arg(f.height)
-                              .arg(f.planes)
-                              .arg(f.bytesPerRow)
-                              .arg(f.planeSize());
-    const QString second = QStringLiteral(
+    const QString what =
+        f.isSheet() ? QStringLiteral("tile sheet of %1 tiles, each a picture BIN").arg(f.tiles)
+                    : QStringLiteral("picture BIN");
+    QString first = QStringLiteral(
+                        "%1: %2, width %3, height %4, planes %5 (plane 0 first), "
+                        "bytes per row %6, plane size %7")
+                        .arg(QString::fromLatin1(name), what)
+                        .arg(f.width)
+                        .arg(f.height)
+                        .arg(f.planes)
+                        .arg(f.bytesPerRow)
+                        .arg(f.planeSize());
+    first +=
+        f.isSheet() ? QStringLiteral(", tile size %1.").arg(f.tileSize()) : QStringLiteral(".");
+    const QString tiles = QStringLiteral(
+        "Tiles left to right, then top to bottom, one after another: tile t at offset "
+        "t * tile size, its plane k at t * tile size + k * plane size.");
+    const QString planes = QStringLiteral(
                                "Plane k is bit k of each pixel's ink (0 white .. %1 black); rows "
                                "top down; leftmost pixel in bit 7; fill bits 0.")
                                .arg((1 << f.planes) - 1);
-    return first.toLatin1() + '\n' + second.toLatin1();
+    return first.toLatin1() + '\n' + (f.isSheet() ? tiles.toLatin1() + '\n' : QByteArray()) +
+           planes.toLatin1();
 }
 
 struct Constant {
@@ -115,20 +125,35 @@ struct Constant {
     int value;
 };
 
-std::array<Constant, 5> ConstantsOf(const PictureFigures& f) {
-    return {{{"_WIDTH", f.width},
-             {"_HEIGHT", f.height},
-             {"_PLANES", f.planes},
-             {"_BYTES_PER_ROW", f.bytesPerRow},
-             {"_PLANE_SIZE", f.planeSize()}}};
+QList<Constant> ConstantsOf(const PictureFigures& f) {
+    QList<Constant> constants{{"_WIDTH", f.width},
+                              {"_HEIGHT", f.height},
+                              {"_PLANES", f.planes},
+                              {"_BYTES_PER_ROW", f.bytesPerRow},
+                              {"_PLANE_SIZE", f.planeSize()}};
+    if (f.isSheet()) {
+        constants.append({{"_TILES", f.tiles}, {"_TILE_SIZE", f.tileSize()}});
+    }
+    return constants;
 }
 
-// The bytes of plane k; the last plane takes whatever is left, so that no byte is lost
-// should `bytes` and the figures disagree.
-QByteArrayView PlaneBytes(QByteArrayView bytes, const PictureFigures& f, int k) {
-    const qsizetype start = qMin(bytes.size(), qsizetype(k) * f.planeSize());
-    const qsizetype size = k == f.planes - 1 ? bytes.size() - start : f.planeSize();
+// Planes in the bytes: those of every tile of a sheet, one after another.
+int PlaneCount(const PictureFigures& f) {
+    return f.isSheet() ? f.tiles * f.planes : f.planes;
+}
+
+// The bytes of plane i of PlaneCount(); the last plane takes whatever is left, so that no
+// byte is lost should `bytes` and the figures disagree.
+QByteArrayView PlaneBytes(QByteArrayView bytes, const PictureFigures& f, int i) {
+    const qsizetype start = qMin(bytes.size(), qsizetype(i) * f.planeSize());
+    const qsizetype size = i == PlaneCount(f) - 1 ? bytes.size() - start : f.planeSize();
     return bytes.sliced(start, qMin(size, bytes.size() - start));
+}
+
+// What stands before plane i of PlaneCount(): "plane k", or "tile t, plane k" in a sheet.
+QByteArray PlaneTitle(const PictureFigures& f, int i) {
+    const QByteArray plane = "plane " + QByteArray::number(i % f.planes);
+    return f.isSheet() ? "tile " + QByteArray::number(i / f.planes) + ", " + plane : plane;
 }
 
 int BytesPerLine(const PictureFigures& f, bool rows, int otherwise) {
@@ -150,15 +175,23 @@ QByteArray FormatCHeader(const QString& identifier, const PictureFigures& figure
         out += "#define " + upper + c.suffix + ' ' + QByteArray::number(c.value) + '\n';
     }
     if (!bytes.isEmpty()) {
-        out += "\n/* Plane k, for k from 0 to " + upper + "_PLANES - 1. */\n";
+        out += "\n/* Plane k" + QByteArray(figures.isSheet() ? " of the first tile" : "") +
+               ", for k from 0 to " + upper + "_PLANES - 1. */\n";
         out += "#define " + upper + "_PLANE(k) (" + name + " + (k) * " + upper + "_PLANE_SIZE)\n";
+        if (figures.isSheet()) {
+            out +=
+                "/* Tile t, for t from 0 to " + upper + "_TILES - 1, and plane k of tile t. */\n";
+            out += "#define " + upper + "_TILE(t) (" + name + " + (t) * " + upper + "_TILE_SIZE)\n";
+            out += "#define " + upper + "_TILE_PLANE(t, k) (" + upper + "_TILE(t) + (k) * " +
+                   upper + "_PLANE_SIZE)\n";
+        }
         out += "\nstatic const unsigned char " + name + '[' + QByteArray::number(bytes.size()) +
                "] = {\n";
         const ByteLine line{"    ", "0x", nullptr, ", ", ",\n"};
         const int perLine = BytesPerLine(figures, rows, kCBytesPerLine);
-        for (int k = 0; k < figures.planes; ++k) {
-            out += "    /* plane " + QByteArray::number(k) + " */\n";
-            AppendByteLines(out, PlaneBytes(bytes, figures, k), perLine, line, rows);
+        for (int i = 0; i < PlaneCount(figures); ++i) {
+            out += "    /* " + PlaneTitle(figures, i) + " */\n";
+            AppendByteLines(out, PlaneBytes(bytes, figures, i), perLine, line, rows);
         }
         out += "};\n";
     }
@@ -182,9 +215,13 @@ QByteArray FormatAsm(const QString& identifier, const PictureFigures& figures, Q
     }
     out += name + ":\n";
     const int perLine = BytesPerLine(figures, layout.rows, kAsmBytesPerLine);
-    for (int k = 0; k < figures.planes; ++k) {
-        out += name + "_plane" + QByteArray::number(k) + ":\n";
-        AppendByteLines(out, PlaneBytes(bytes, figures, k), perLine, dialect.bytes, layout.rows);
+    for (int i = 0; i < PlaneCount(figures); ++i) {
+        if (figures.isSheet()) {
+            out += dialect.commentStart + PlaneTitle(figures, i) + commentEnd;
+        } else {
+            out += name + "_plane" + QByteArray::number(i) + ":\n";
+        }
+        AppendByteLines(out, PlaneBytes(bytes, figures, i), perLine, dialect.bytes, layout.rows);
     }
     return out;
 }

@@ -6,13 +6,18 @@
 #include <QByteArrayView>
 #include <QString>
 
+// The figures of a picture, or of a tile sheet: then width and height are a tile's, and the
+// bytes hold `tiles` pictures of that size one after another.
 struct PictureFigures {
     int width = 0;
     int height = 0;
     int planes = 0;
     int bytesPerRow = 0;
+    int tiles = 0;  // 0: a single picture, not a sheet
 
+    bool isSheet() const { return tiles > 0; }
     int planeSize() const { return height * bytesPerRow; }
+    int tileSize() const { return planes * planeSize(); }
 };
 
 // The assembler families that the asm output is written for.
@@ -35,10 +40,14 @@ struct SourceLayout {
 // UPPER(identifier)_WIDTH, _HEIGHT, _PLANES, _BYTES_PER_ROW, _PLANE_SIZE and _PLANE(k),
 // the address of plane k, and `static const unsigned char identifier[]` holding exactly
 // `bytes`. An empty picture has no bytes and so no array: C has no arrays of length 0.
+// A sheet adds _TILES, _TILE_SIZE, _TILE(t), the address of tile t, and _TILE_PLANE(t, k),
+// that of plane k of tile t; _PLANE(k) is then the first tile's.
 QByteArray FormatCHeader(const QString& identifier, const PictureFigures& figures,
                          QByteArrayView bytes, bool rows = false);
 
 // A comment on the layout, the same figures as constants in the style's own form, then the
-// label `identifier` and a label `identifier_planeK` before each plane's bytes.
+// label `identifier` and a label `identifier_planeK` before each plane's bytes. A sheet has
+// _TILES and _TILE_SIZE besides, and a comment in place of a label before each plane of
+// each tile, as a program reaches a tile by its number.
 QByteArray FormatAsm(const QString& identifier, const PictureFigures& figures, QByteArrayView bytes,
                      SourceLayout layout = SourceLayout());

@@ -222,4 +222,73 @@ TEST(DataFormats, EmptyPictureHasFiguresAndLabelsButNoBytes) {
         << a.toStdString();
 }
 
+// Two g4 tiles of 12 x 1: each tile's planes together, each plane on lines of its own.
+const QByteArray kSheet = QByteArray::fromHex("FFF0000080108010");
+const PictureFigures kSheetFigures{12, 1, 2, 2, 2};
+
+TEST(DataFormats, SheetCHeaderAddsTheTilesAndTheirAddresses) {
+    EXPECT_EQ(FormatCHeader("s", kSheetFigures, kSheet),
+              "/* s: tile sheet of 2 tiles, each a picture BIN, width 12, height 1, planes 2 "
+              "(plane 0 first), bytes per row 2, plane size 2, tile size 4.\n"
+              "   Tiles left to right, then top to bottom, one after another: tile t at offset "
+              "t * tile size, its plane k at t * tile size + k * plane size.\n"
+              "   Plane k is bit k of each pixel's ink (0 white .. 3 black); rows top down; "
+              "leftmost pixel in bit 7; fill bits 0. */\n"
+              "#ifndef S_H\n"
+              "#define S_H\n"
+              "\n"
+              "#define S_WIDTH 12\n"
+              "#define S_HEIGHT 1\n"
+              "#define S_PLANES 2\n"
+              "#define S_BYTES_PER_ROW 2\n"
+              "#define S_PLANE_SIZE 2\n"
+              "#define S_TILES 2\n"
+              "#define S_TILE_SIZE 4\n"
+              "\n"
+              "/* Plane k of the first tile, for k from 0 to S_PLANES - 1. */\n"
+              "#define S_PLANE(k) (s + (k) * S_PLANE_SIZE)\n"
+              "/* Tile t, for t from 0 to S_TILES - 1, and plane k of tile t. */\n"
+              "#define S_TILE(t) (s + (t) * S_TILE_SIZE)\n"
+              "#define S_TILE_PLANE(t, k) (S_TILE(t) + (k) * S_PLANE_SIZE)\n"
+              "\n"
+              "static const unsigned char s[8] = {\n"
+              "    /* tile 0, plane 0 */\n"
+              "    0xFF, 0xF0,\n"
+              "    /* tile 0, plane 1 */\n"
+              "    0x00, 0x00,\n"
+              "    /* tile 1, plane 0 */\n"
+              "    0x80, 0x10,\n"
+              "    /* tile 1, plane 1 */\n"
+              "    0x80, 0x10,\n"
+              "};\n"
+              "\n"
+              "#endif /* S_H */\n");
+}
+
+TEST(DataFormats, SheetAsmHasTheTileConstantsAndACommentBeforeEachPlane) {
+    EXPECT_EQ(FormatAsm("s", kSheetFigures, kSheet, SourceLayout{AsmStyle::Gas, true}),
+              "/* s: tile sheet of 2 tiles, each a picture BIN, width 12, height 1, planes 2 "
+              "(plane 0 first), bytes per row 2, plane size 2, tile size 4. */\n"
+              "/* Tiles left to right, then top to bottom, one after another: tile t at offset "
+              "t * tile size, its plane k at t * tile size + k * plane size. */\n"
+              "/* Plane k is bit k of each pixel's ink (0 white .. 3 black); rows top down; "
+              "leftmost pixel in bit 7; fill bits 0. */\n"
+              "\t.equ S_WIDTH, 12\n"
+              "\t.equ S_HEIGHT, 1\n"
+              "\t.equ S_PLANES, 2\n"
+              "\t.equ S_BYTES_PER_ROW, 2\n"
+              "\t.equ S_PLANE_SIZE, 2\n"
+              "\t.equ S_TILES, 2\n"
+              "\t.equ S_TILE_SIZE, 4\n"
+              "s:\n"
+              "/* tile 0, plane 0 */\n"
+              "\t.byte 0b11111111, 0b11110000\n"
+              "/* tile 0, plane 1 */\n"
+              "\t.byte 0b00000000, 0b00000000\n"
+              "/* tile 1, plane 0 */\n"
+              "\t.byte 0b10000000, 0b00010000\n"
+              "/* tile 1, plane 1 */\n"
+              "\t.byte 0b10000000, 0b00010000\n");
+}
+
 }  // namespace

@@ -10,6 +10,10 @@
 #include <QProcess>
 #include <QTemporaryDir>
 
+#include "cli/dataformats.h"
+#include "conversion/conversion.h"
+#include "output/tilesheet.h"
+
 namespace {
 
 struct Finished {
@@ -64,6 +68,23 @@ const Sample kSamples[] = {
     {"empty.bmp", "g4", 0, 0, 2},
 };
 
+// A tile sheet of 3 x 2 tiles of 12 x 3 (four fill bits in each row), packed here as the
+// converter packs one, for the outputs of a sheet.
+struct Sheet {
+    const char* mode;
+    TGrayMode grayMode;
+    int planes;
+    static constexpr int kWidth = 12;
+    static constexpr int kHeight = 3;
+    static constexpr int kTiles = 6;
+    static constexpr int kBytesPerRow = 2;
+    int planeSize() const { return kHeight * kBytesPerRow; }
+    int tileSize() const { return planes * planeSize(); }
+    PictureFigures figures() const { return {kWidth, kHeight, planes, kBytesPerRow, kTiles}; }
+};
+
+const Sheet kSheets[] = {{"g8", gmG8, 3}, {"bw", gmBW, 1}};
+
 class Sources : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -106,6 +127,13 @@ protected:
 
     QByteArray binOf(const Sample& sample) const {
         return convert(sample, {}, "expected.bin") ? read("expected.bin") : QByteArray();
+    }
+
+    static QByteArray binOf(const Sheet& sheet) {
+        const Renditions renditions = ConvertToRenditions(
+            Picture::bitmap(GrayPattern(3 * Sheet::kWidth, 2 * Sheet::kHeight)));
+        return PackTileSheet(renditions.of(sheet.grayMode), sheet.grayMode,
+                             QSize(Sheet::kWidth, Sheet::kHeight));
     }
 
 private:
@@ -218,6 +246,46 @@ TEST_P(Assemblers, GiveExactlyTheBinBytesAndUsableConstantsAndLabels) {
     }
 }
 
+// The style that --asm-style names, for the outputs that the test formats itself.
+AsmStyle StyleOf(const QString& name) {
+    if (name == "z80") {
+        return AsmStyle::Z80;
+    }
+    if (name == "gas") {
+        return AsmStyle::Gas;
+    }
+    return name == "motorola" ? AsmStyle::Motorola : AsmStyle::Tasm;
+}
+
+TEST_P(Assemblers, GiveASheetsBytesAndUsableTileConstants) {
+    const Assembler& a = GetParam();
+    for (const Sheet& sheet : kSheets) {
+        const QByteArray bin = binOf(sheet);
+        ASSERT_EQ(bin.size(), Sheet::kTiles * sheet.tileSize());
+        for (const bool rows : {false, true}) {
+            SCOPED_TRACE(
+                QStringLiteral("sheet %1%2").arg(sheet.mode, rows ? " --rows" : "").toStdString());
+            const QByteArray source =
+                FormatAsm("pic", sheet.figures(), bin, SourceLayout{StyleOf(a.style), rows});
+            write("source.asm", source);
+            EXPECT_EQ(assemble().toHex(' '), bin.toHex(' '));
+
+            const QStringList uses{"PIC_WIDTH",         "PIC_HEIGHT",     "PIC_PLANES",
+                                   "PIC_BYTES_PER_ROW", "PIC_PLANE_SIZE", "PIC_TILES",
+                                   "PIC_TILE_SIZE"};
+            QByteArray expected = bin;
+            for (const int value :
+                 {Sheet::kWidth, Sheet::kHeight, sheet.planes, Sheet::kBytesPerRow,
+                  sheet.planeSize(), Sheet::kTiles, sheet.tileSize()}) {
+                expected += char(value);
+            }
+            write("source.asm",
+                  source + a.byteDirective + uses.join(a.separator).toLatin1() + '\n');
+            EXPECT_EQ(assemble().toHex(' '), expected.toHex(' '));
+        }
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(Real, Assemblers, ::testing::ValuesIn(kAssemblers),
                          [](const auto& info) { return std::string(info.param.name); });
 
@@ -249,6 +317,34 @@ int main(void) {
     printf("%d %d %d %d %d\n", PIC_WIDTH, PIC_HEIGHT, PIC_PLANES, PIC_BYTES_PER_ROW,
            PIC_PLANE_SIZE);
     return 0;
+}
+)";
+
+// A program that reaches every plane of every tile through the sheet's TILE_PLANE(t, k) and
+// prints the figures, then each plane's bytes in hex.
+const char kCSheetProgram[] = R"(#include <stdio.h>
+#include "pic.h"
+
+int main(void) {
+    int t, k, i;
+    printf("%d %d %d %d %d %d %d\n", PIC_WIDTH, PIC_HEIGHT, PIC_PLANES, PIC_BYTES_PER_ROW,
+           PIC_PLANE_SIZE, PIC_TILES, PIC_TILE_SIZE);
+    for (t = 0; t < PIC_TILES; ++t) {
+        if (PIC_TILE(t) != PIC_TILE_PLANE(t, 0)) {
+            return 4;
+        }
+        for (k = 0; k < PIC_PLANES; ++k) {
+            const unsigned char* plane = PIC_TILE_PLANE(t, k);
+            if (t == 0 && plane != PIC_PLANE(k)) {
+                return 5;
+            }
+            for (i = 0; i < PIC_PLANE_SIZE; ++i) {
+                printf("%02X", plane[i]);
+            }
+            printf("\n");
+        }
+    }
+    return sizeof pic == PIC_TILES * PIC_TILE_SIZE ? 0 : 3;
 }
 )";
 
@@ -295,6 +391,47 @@ TEST_P(CHeader, CompilesStrictlyAndReachesEveryPlane) {
             for (int k = 0; k < sample.planes && !bin.isEmpty(); ++k) {
                 expected += bin.mid(k * sample.planeSize(), sample.planeSize()).toHex().toUpper();
                 expected += '\n';
+            }
+            const Finished program = run(path("program"), {});
+            EXPECT_EQ(program.exitCode, 0);
+            EXPECT_EQ(program.out, expected);
+        }
+    }
+}
+
+TEST_P(CHeader, SheetCompilesStrictlyAndReachesEveryPlaneOfEveryTile) {
+    const Compiler& c = GetParam();
+    for (const Sheet& sheet : kSheets) {
+        const QByteArray bin = binOf(sheet);
+        for (const bool rows : {false, true}) {
+            SCOPED_TRACE(
+                QStringLiteral("sheet %1%2").arg(sheet.mode, rows ? " --rows" : "").toStdString());
+            write("pic.h", FormatCHeader("pic", sheet.figures(), bin, rows));
+            write("main.c", kCSheetProgram);
+            QFile::remove(path("program"));
+            const Finished build = run(
+                c.program, {"-x", c.language, QStringLiteral("-std=%1").arg(c.standard), "-Wall",
+                            "-Wextra", "-pedantic", "-Werror", "-o", "program", "main.c"});
+            ASSERT_EQ(build.exitCode, 0) << build.err.toStdString() << read("pic.h").toStdString();
+            EXPECT_EQ(build.err, "");
+
+            QByteArray expected = QStringLiteral("%1 %2 %3 %4 %5 %6 %7\n")
+                                      .arg(Sheet::kWidth)
+                                      .arg(Sheet::kHeight)
+                                      .arg(sheet.planes)
+                                      .arg(Sheet::kBytesPerRow)
+                                      .arg(sheet.planeSize())
+                                      .arg(Sheet::kTiles)
+                                      .arg(sheet.tileSize())
+                                      .toLatin1();
+            for (int t = 0; t < Sheet::kTiles; ++t) {
+                for (int k = 0; k < sheet.planes; ++k) {
+                    expected +=
+                        bin.mid(t * sheet.tileSize() + k * sheet.planeSize(), sheet.planeSize())
+                            .toHex()
+                            .toUpper();
+                    expected += '\n';
+                }
             }
             const Finished program = run(path("program"), {});
             EXPECT_EQ(program.exitCode, 0);
