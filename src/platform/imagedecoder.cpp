@@ -31,8 +31,9 @@ bool EndsAsTga(QIODevice& device) {
     return tail == QByteArrayView(kTgaFooterSignature, kTgaFooterSignatureSize);
 }
 
-// The layouts that are kept as the reader gives them: the conversion reads them directly and
-// they hold no alpha (an indexed picture's alpha, in its colour table, is looked at after).
+// The layouts that are kept as the reader gives them, which the conversion reads directly:
+// ARGB32 for pictures with alpha, the others for those without (an indexed picture's alpha, in
+// its colour table, is looked at once it is read).
 bool KeptAsRead(QImage::Format format) {
     switch (format) {
         case QImage::Format_Mono:
