@@ -25,8 +25,9 @@ set(CPACK_DEBIAN_PACKAGE_MAINTAINER "Orvalind <orvalind@example.org>")
 set(CPACK_DEBIAN_PACKAGE_HOMEPAGE "https://example.org/penumbrix")
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 # Read at run time, so dpkg-shlibdeps cannot see them: the Wine fonts keep the window's texts
-# in their places; libwmf draws metafile text with the URW fonts.
-set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "fonts-wine, fonts-urw-base35")
+# in their places; libwmf draws metafile text with the URW fonts; Qt's plugins of the image
+# formats package read TGA, TIFF and WebP for the converter.
+set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "fonts-wine, fonts-urw-base35, qt6-image-formats-plugins")
 
 # The date of the release named in the AppStream metainfo, as the changelog wants it.
 file(READ ${PROJECT_SOURCE_DIR}/dist/linux/org.example.Penumbrix.metainfo.xml metainfo)

@@ -24,13 +24,13 @@
 #include "output/picturebin.h"
 #include "output/picturebinstream.h"
 #include "output/tilesheet.h"
+#include "platform/anypicture.h"
 #include "platform/bmprowreader.h"
 #include "platform/exceptions.h"
 #include "platform/filenames.h"
 #include "platform/fileservices.h"
 #include "platform/memorylimit.h"
 #include "platform/pathlinks.h"
-#include "platform/pictureloader.h"
 
 namespace {
 
@@ -61,7 +61,7 @@ QByteArray PngOf(const QImage& image) {
     return png;
 }
 
-// "-" as FILE: standard input, read as a BMP file.
+// "-" as FILE: standard input, a picture file of any format.
 bool IsStandardInput(const QString& input) {
     return input == QLatin1String("-");
 }
@@ -76,12 +76,13 @@ QByteArray FileKey(const QString& path) {
     return FileIdentity(EncodeFileName(path));
 }
 
-// Anything but a plain file (a pipe, a FIFO, a device) is read as a stream.
+// The format comes from the content. Anything but a plain file (a pipe, a FIFO, a device) is
+// read as a stream.
 Picture LoadInput(const QString& input) {
     if (IsStandardInput(input)) {
-        return LoadPictureStream(STDIN_FILENO, Picture::Kind::Bitmap);
+        return LoadAnyPictureStream(STDIN_FILENO);
     }
-    return LoadPictureFile(input, OtherFiles::ReadAsStream);
+    return LoadAnyPicture(input);
 }
 
 struct PlannedOutput {
@@ -336,8 +337,9 @@ void Batch::convert(const QString& input) {
 }
 
 // Picture BIN files of a plain BMP file are made row by row as the file is read, in memory
-// that does not grow with the picture's height. Previews, standard input and output and the
-// source formats need the whole picture, and go the whole-picture way; so do empty pictures.
+// that does not grow with the picture's height. Previews, standard input and output, the
+// source formats and pictures in other formats need the whole picture, and go the
+// whole-picture way; so do empty pictures.
 // Outputs end as they would there: those before a failing one are written, those after it not
 // begun, and a failed read leaves every target as it was.
 bool Batch::streamed(const QString& input, const std::vector<PlannedOutput>& outputs) {

@@ -6,11 +6,11 @@
 
 #include <cerrno>
 
+#include "platform/anypicture.h"
 #include "platform/filenames.h"
-#include "platform/pictureloader.h"
 
 std::optional<BitmapInput> OpenBitmapInput(const QString& input) {
-    if (PictureKindOfPath(input) != Picture::Kind::Bitmap) {
+    if (LoadsByExtension(input)) {
         return std::nullopt;
     }
     const QByteArray name = EncodeFileName(input);
@@ -33,6 +33,9 @@ std::optional<BitmapInput> OpenBitmapInput(const QString& input) {
     }
     // It may have been replaced since it was looked at.
     if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_size == 0) {
+        return std::nullopt;
+    }
+    if (!StartsAsBitmap(*file)) {
         return std::nullopt;
     }
     BmpHeader header = ReadBmpHeader(*file);

@@ -14,8 +14,9 @@ struct BitmapInput {
     BmpHeader header;
 };
 
-// The opened file and its checked headers when `input` names a plain BMP file with pixels.
-// Nothing for whatever the whole-picture load handles in its own way: other kinds, streams,
-// empty pictures and files that cannot be opened (the load reports those). Raises what the
-// load raises for the extension and for the headers.
+// The opened file and its checked headers when `input` names a plain file with pixels that
+// begins as a BMP file, whatever its name, unless its name makes it an icon or a metafile.
+// Nothing for whatever the whole-picture load handles in its own way: other formats and kinds,
+// streams, empty pictures and files that cannot be opened (the load reports those). Raises
+// what the load raises for the headers.
 std::optional<BitmapInput> OpenBitmapInput(const QString& input);

@@ -101,8 +101,9 @@ QString ModeName(TGrayMode mode) {
 ParsedCommandLine ParseCommandLine(const QStringList& arguments) {
     QCommandLineParser parser;
     parser.setApplicationDescription(
-        QStringLiteral("Converts BMP pictures into picture BIN files for TI calculators: "
-                       "black and white, 4-level gray or 8-level gray."));
+        QStringLiteral("Converts pictures (BMP, PNG, GIF, JPEG, TGA, TIFF, WebP, PBM, PGM, PPM, "
+                       "XPM, XBM) into picture BIN files for TI calculators: black and white, "
+                       "4-level gray or 8-level gray."));
     const QCommandLineOption modeOption({QStringLiteral("m"), QStringLiteral("mode")},
                                         QStringLiteral("bw, g4, g8 or all (default all)."),
                                         QStringLiteral("MODE"));
@@ -178,9 +179,10 @@ ParsedCommandLine ParseCommandLine(const QStringList& arguments) {
     const QCommandLineOption helpOption = parser.addHelpOption();
     const QCommandLineOption versionOption = parser.addVersionOption();
     parser.addPositionalArgument(QStringLiteral("FILE"),
-                                 QStringLiteral("BMP pictures to convert; \"-\" reads one from "
-                                                "standard input. Put \"--\" before names that "
-                                                "begin with \"-\"."),
+                                 QStringLiteral("Pictures to convert, the format known from the "
+                                                "content whatever the name; \"-\" reads one "
+                                                "from standard input. Put \"--\" before names "
+                                                "that begin with \"-\"."),
                                  QStringLiteral("FILE..."));
 
     if (!parser.parse(arguments)) {

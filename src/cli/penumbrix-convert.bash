@@ -1,4 +1,4 @@
-# Bash completion for penumbrix-convert: options, their values, and BMP pictures for FILE.
+# Bash completion for penumbrix-convert: options, their values, and pictures for FILE.
 
 # One line per option: its names, a colon, then what its value is: words to choose from,
 # @file (any file), @dir (a folder), @text (no suggestion); nothing for an option that
@@ -24,6 +24,9 @@ _penumbrix_convert_options=(
     "-h --help --help-all:"
     "-v --version:"
 )
+
+# The extensions of the picture files that FILE completes.
+_penumbrix_convert_pictures="bmp png gif jpg jpeg tga tif tiff webp pbm pgm ppm pnm xpm xbm"
 
 _penumbrix_convert() {
     local cur=${COMP_WORDS[COMP_CWORD]} option= i line
@@ -75,9 +78,15 @@ _penumbrix_convert() {
         fi
     fi
 
-    # FILE: BMP pictures, in any case of the extension, and folders on the way to them.
-    local IFS=$'\n'
+    # FILE: pictures by the extensions of the formats it converts, in any case, and folders
+    # on the way to them. (The format comes from the content; the extension only narrows.)
+    local IFS=$'\n' file extension
     compopt -o filenames 2>/dev/null
-    COMPREPLY=($(compgen -d -- "$cur") $(compgen -f -X '!*.[bB][mM][pP]' -- "$cur"))
+    COMPREPLY=($(compgen -d -- "$cur"))
+    for file in $(compgen -f -- "$cur"); do
+        extension=${file##*.}
+        [[ $file == *.* && ! -d $file ]] || continue
+        [[ " $_penumbrix_convert_pictures " == *" ${extension,,} "* ]] && COMPREPLY+=("$file")
+    done
 }
 complete -F _penumbrix_convert penumbrix-convert

@@ -41,12 +41,17 @@ int OpenToRead(const QByteArray& name, bool wait) {
     return fd;
 }
 
-}  // namespace
-
-Picture::Kind PictureKindOfPath(const QString& path) {
+// The text after the last dot of the file's name, as typed; empty without a dot.
+QString ExtensionOf(const QString& path) {
     const QString name = QFileInfo(path).fileName();
     const qsizetype dot = name.lastIndexOf(QLatin1Char('.'));
-    const QString extension = dot < 0 ? QString() : name.mid(dot + 1);
+    return dot < 0 ? QString() : name.mid(dot + 1);
+}
+
+}  // namespace
+
+Picture::Kind PictureKindOfName(const QString& path) {
+    const QString extension = ExtensionOf(path);
     const auto is = [&](const char* known) {
         return extension.compare(QLatin1String(known), Qt::CaseInsensitive) == 0;
     };
@@ -59,7 +64,16 @@ Picture::Kind PictureKindOfPath(const QString& path) {
     if (is("wmf") || is("emf")) {
         return Picture::Kind::Metafile;
     }
-    throw EInvalidGraphic(QStringLiteral("Unknown picture file extension (.%1)").arg(extension));
+    return Picture::Kind::None;
+}
+
+Picture::Kind PictureKindOfPath(const QString& path) {
+    const Picture::Kind kind = PictureKindOfName(path);
+    if (kind == Picture::Kind::None) {
+        throw EInvalidGraphic(
+            QStringLiteral("Unknown picture file extension (.%1)").arg(ExtensionOf(path)));
+    }
+    return kind;
 }
 
 Picture DecodePicture(QIODevice& device, Picture::Kind kind, qint64 memoryLimit) {
@@ -83,7 +97,7 @@ Picture DecodePicture(QIODevice& device, Picture::Kind kind, qint64 memoryLimit)
     }
 }
 
-Picture LoadPictureStream(int fd, Picture::Kind kind, qint64 memoryLimit) {
+QByteArray ReadPictureStream(int fd, qint64 memoryLimit) {
     constexpr qsizetype kChunk = qsizetype(1) << 20;
     QByteArray bytes;
     try {
@@ -115,13 +129,17 @@ Picture LoadPictureStream(int fd, Picture::Kind kind, qint64 memoryLimit) {
     if (bytes.isEmpty()) {
         throw EReadError(QStringLiteral("Stream read error"));
     }
+    return bytes;
+}
+
+Picture LoadPictureStream(int fd, Picture::Kind kind, qint64 memoryLimit) {
+    QByteArray bytes = ReadPictureStream(fd, memoryLimit);
     QBuffer buffer(&bytes);
     buffer.open(QIODevice::ReadOnly);
     return DecodePicture(buffer, kind, memoryLimit);
 }
 
-Picture LoadPictureFile(const QString& path, OtherFiles others) {
-    const Picture::Kind kind = PictureKindOfPath(path);
+OpenedPictureFile OpenPictureFile(const QString& path, OtherFiles others) {
     const auto cannotOpen = [&] {
         return EFOpenError(QStringLiteral("Cannot open file %1").arg(path));
     };
@@ -137,8 +155,8 @@ Picture LoadPictureFile(const QString& path, OtherFiles others) {
     if (fd < 0) {
         throw cannotOpen();
     }
-    QFile file;
-    if (!file.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
+    auto file = std::make_unique<QFile>();
+    if (!file->open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
         ::close(fd);
         throw cannotOpen();
     }
@@ -146,8 +164,14 @@ Picture LoadPictureFile(const QString& path, OtherFiles others) {
     if (::fstat(fd, &st) != 0 || S_ISDIR(st.st_mode) || (!S_ISREG(st.st_mode) && !readStreams)) {
         throw cannotOpen();
     }
-    if (!S_ISREG(st.st_mode)) {
-        return LoadPictureStream(fd, kind);
+    return {std::move(file), !S_ISREG(st.st_mode)};
+}
+
+Picture LoadPictureFile(const QString& path, OtherFiles others) {
+    const Picture::Kind kind = PictureKindOfPath(path);
+    const OpenedPictureFile opened = OpenPictureFile(path, others);
+    if (opened.stream) {
+        return LoadPictureStream(opened.file->handle(), kind);
     }
-    return DecodePicture(file, kind);
+    return DecodePicture(*opened.file, kind);
 }

@@ -1,12 +1,18 @@
 // Loads a picture file; the kind follows the extension of the file's own name.
 #pragma once
 
+#include <QFile>
 #include <QString>
+#include <memory>
 
 #include "platform/memorylimit.h"
 #include "platform/picture.h"
 
 class QIODevice;
+
+// The kind that a file's name asks for, as PictureKindOfPath, or Kind::None for a name that
+// asks for none.
+Picture::Kind PictureKindOfName(const QString& path);
 
 // The kind that a file's name asks for: the text after the last dot of the name (not of a
 // folder), without regard to case: "bmp" a bitmap, "ico" an icon, "wmf" and "emf" a metafile.
@@ -31,13 +37,25 @@ enum class OtherFiles {
     ReadAsStream,  // read to its end, as LoadPictureStream
 };
 
+// A file opened for a load, at its start.
+struct OpenedPictureFile {
+    std::unique_ptr<QFile> file;
+    bool stream = false;  // not a plain file: read it to its end (ReadPictureStream)
+};
+
+// Opens the file as a load does: EFOpenError "Cannot open file %s" with the path when the file
+// cannot be opened for reading, is a folder or is not a plain file that `others` refuses.
+OpenedPictureFile OpenPictureFile(const QString& path, OtherFiles others);
+
 // PictureKindOfPath, then EFOpenError "Cannot open file %s" with the path when the file cannot
 // be opened for reading, is a folder or is not a plain file that `others` refuses, then
 // DecodePicture. Only a plain file of no bytes is an empty picture. Nothing is returned on
 // failure, so the caller's previous picture stays.
 Picture LoadPictureFile(const QString& path, OtherFiles others = OtherFiles::Refuse);
 
-// Reads the descriptor to its end and decodes what it gave as a picture of the kind. Raises
-// EOutOfResources once more than `memoryLimit` bytes arrive, EReadError "Stream read error"
-// when reading fails or gives no bytes at all, then as DecodePicture.
+// Reads the descriptor to its end. Raises EOutOfResources once more than `memoryLimit` bytes
+// arrive, EReadError "Stream read error" when reading fails or gives no bytes at all.
+QByteArray ReadPictureStream(int fd, qint64 memoryLimit = PictureMemoryLimit());
+
+// ReadPictureStream, then decodes what it gave as a picture of the kind as DecodePicture.
 Picture LoadPictureStream(int fd, Picture::Kind kind, qint64 memoryLimit = PictureMemoryLimit());

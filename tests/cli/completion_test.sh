@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # The bash completion of penumbrix-convert, sourced into bash and asked for completions as
-# bash asks: option names, their values, folders and BMP pictures for FILE. Also that it
+# bash asks: option names, their values, folders and pictures for FILE. Also that it
 # knows exactly the options of the converter's --help, and that every value it offers is one
 # the converter takes.
 #   completion_test.sh COMPLETION_FILE CONVERTER
@@ -21,7 +21,7 @@ work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 cd "$work"
 mkdir sub art
-touch -- a.bmp B.BMP notes.txt -dash.bmp art/ship.bmp art/ship.bin
+touch -- a.bmp B.BMP notes.txt -dash.bmp art/ship.bmp art/ship.bin art/ship.png art/ship.tga
 cp "$picture" pic.bmp
 
 # complete WORD...: the sorted completions for the last word, the words split as bash
@@ -50,10 +50,10 @@ cases=(
     "-m g4 -f a|asm"
     "|-dash.bmp B.BMP a.bmp art pic.bmp sub"
     "a|a.bmp art"
-    "art/|art/ship.bmp"
+    "art/|art/ship.bmp art/ship.png art/ship.tga"
     "-q -m bw |-dash.bmp B.BMP a.bmp art pic.bmp sub"
     "-d |art sub"
-    "-o art/|art/ship.bin art/ship.bmp"
+    "-o art/|art/ship.bin art/ship.bmp art/ship.png art/ship.tga"
     "-- -|-dash.bmp"
     "-- -m |-dash.bmp B.BMP a.bmp art pic.bmp sub"
 )

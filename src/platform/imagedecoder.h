@@ -1,0 +1,24 @@
+// Pictures in the formats that Qt's image readers take (PNG, GIF, JPEG, TGA, TIFF, WebP, PNM,
+// XPM, XBM and whatever else their plugins read), decoded by Qt into a bitmap picture.
+#pragma once
+
+#include <QByteArray>
+#include <QtGlobal>
+
+#include "platform/picture.h"
+
+class QIODevice;
+
+// The format that Qt's readers find in the content at the device's position, as Qt names it
+// ("png", "gif", "jpeg", "pbm", ...); empty when no reader takes it. The position stays.
+QByteArray ImageFormatOf(QIODevice& device);
+
+// Decodes the picture of `format` (as ImageFormatOf gives it) at the device's position: the
+// first image of a file that holds several, its pixels as stored (no turn from the file's
+// orientation tag). A picture with alpha is straight QImage::Format_ARGB32, so each pixel keeps
+// its colour beside its alpha; one without is Indexed8, Mono or MonoLSB as the reader gives
+// it, or else RGB32. Raises EOutOfResources "Out of system resources" before decoding when the
+// size that the file declares would take more than `memoryLimit` bytes, and when storage
+// cannot be had; EInvalidGraphic "PNG image is not valid" (the format's name in capitals)
+// when the reader fails.
+Picture DecodeImage(QIODevice& device, const QByteArray& format, qint64 memoryLimit);

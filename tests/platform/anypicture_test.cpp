@@ -1,0 +1,211 @@
+// The converter's loader: the format from the content whatever the name, the same pixels from
+// every lossless format, alpha kept beside the colour, the memory bound before decoding, and
+// the errors of what no reader takes.
+#include <gtest/gtest.h>
+
+#include <QBuffer>
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+
+#include "corpusfiles.h"
+#include "expectraises.h"
+#include "formatpicture.h"
+#include "platform/anypicture.h"
+#include "platform/exceptions.h"
+
+namespace {
+
+Picture Decode(QByteArray bytes, bool namedBitmap = false, qint64 memoryLimit = qint64(1) << 30) {
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::ReadOnly);
+    return DecodeAnyPicture(buffer, namedBitmap, memoryLimit);
+}
+
+QByteArray Fixture(const char* name) {
+    return Contents(QStringLiteral(PENUMBRIX_FORMATS "/%1").arg(QLatin1String(name)));
+}
+
+// Every pixel's colour and alpha, as a list that a failure prints readably.
+std::vector<std::string> PixelsOf(const QImage& image) {
+    std::vector<std::string> pixels;
+    for (int y = 0; y < image.height(); ++y) {
+        for (int x = 0; x < image.width(); ++x) {
+            pixels.push_back(QString::number(image.pixel(x, y), 16).toStdString());
+        }
+    }
+    return pixels;
+}
+
+struct LosslessCase {
+    const char* name;
+    FormatPalette palette;
+    const char* writer;   // Qt's writer of the format, or nullptr for the fixture
+    const char* fixture;  // in tests/data/formats
+};
+
+void PrintTo(const LosslessCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+QByteArray BytesOf(const LosslessCase& c) {
+    return c.writer ? ImageBytes(FormatPicture(c.palette), c.writer) : Fixture(c.fixture);
+}
+
+class Lossless : public ::testing::TestWithParam<LosslessCase> {};
+
+TEST_P(Lossless, GivesThePicturesColoursOpaque) {
+    const QByteArray bytes = BytesOf(GetParam());
+    ASSERT_FALSE(bytes.isEmpty());
+
+    const Picture loaded = Decode(bytes);
+
+    ASSERT_TRUE(loaded.isBitmap());
+    EXPECT_EQ(PixelsOf(loaded.pixels()), PixelsOf(FormatPicture(GetParam().palette)));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Formats, Lossless,
+    ::testing::Values(LosslessCase{"png", FormatPalette::Colour, "png", nullptr},
+                      LosslessCase{"gif", FormatPalette::Colour, nullptr, "picture.gif"},
+                      LosslessCase{"tga", FormatPalette::Colour, nullptr, "picture.tga"},
+                      LosslessCase{"tga_topdown", FormatPalette::Colour, nullptr,
+                                   "picture-topdown.tga"},
+                      LosslessCase{"tiff", FormatPalette::Colour, "tiff", nullptr},
+                      LosslessCase{"webp", FormatPalette::Colour, "webp", nullptr},
+                      LosslessCase{"ppm", FormatPalette::Colour, "ppm", nullptr},
+                      LosslessCase{"pgm", FormatPalette::Gray, "pgm", nullptr},
+                      LosslessCase{"pbm", FormatPalette::BlackWhite, "pbm", nullptr},
+                      LosslessCase{"xpm", FormatPalette::Colour, "xpm", nullptr},
+                      LosslessCase{"xbm", FormatPalette::BlackWhite, "xbm", nullptr}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// A picture with alpha keeps each pixel's colour as stored beside its alpha, straight, also
+// where it is fully transparent; one without alpha has none.
+TEST(AnyPicture, KeepsAlphaStraightBesideTheColour) {
+    QImage straight(4, 1, QImage::Format_ARGB32);
+    const QRgb pixels[] = {qRgba(0x12, 0x34, 0x56, 0), qRgba(0xFE, 0x80, 0x01, 1),
+                           qRgba(0x7F, 0x80, 0x81, 128), qRgba(0xAB, 0xCD, 0xEF, 255)};
+    for (int x = 0; x < 4; ++x) {
+        straight.setPixel(x, 0, pixels[x]);
+    }
+    QImage palette(4, 1, QImage::Format_Indexed8);
+    palette.setColorTable({pixels[0], pixels[1], pixels[2], pixels[3]});
+    for (int x = 0; x < 4; ++x) {
+        palette.setPixel(x, 0, uint(x));
+    }
+    QImage deep = straight.convertToFormat(QImage::Format_RGBA64);  // 16 bits a channel
+
+    for (const QImage& image : {straight, palette, deep}) {
+        const Picture loaded = Decode(ImageBytes(image, "png"));
+
+        ASSERT_TRUE(loaded.isBitmap());
+        EXPECT_EQ(loaded.pixels().format(), QImage::Format_ARGB32) << image.format();
+        EXPECT_EQ(PixelsOf(loaded.pixels()), PixelsOf(straight)) << image.format();
+    }
+
+    const Picture opaque = Decode(ImageBytes(FormatPicture(FormatPalette::Gray), "pgm"));
+    EXPECT_FALSE(opaque.pixels().hasAlphaChannel());
+    EXPECT_EQ(opaque.pixels().format(), QImage::Format_RGB32);  // from 8-bit gray
+}
+
+// The name does not decide: a PNG named .bmp or without an extension loads by its content, a
+// BMP named .png goes through our own decoder (its error for a cut file is ours), and only
+// icons and metafiles go by their extension.
+TEST(AnyPicture, FormatComesFromTheContent) {
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const auto write = [&](const char* name, const QByteArray& bytes) {
+        QFile file(dir.filePath(QLatin1String(name)));
+        EXPECT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(bytes);
+        return file.fileName();
+    };
+    const QByteArray png = ImageBytes(FormatPicture(), "png");
+    const QByteArray bmp = ImageBytes(FormatPicture(), "bmp");
+
+    for (const char* name : {"png.bmp", "png", "png.PNG", "png.jpg"}) {
+        const Picture loaded = LoadAnyPicture(write(name, png));
+        EXPECT_EQ(PixelsOf(loaded.pixels()), PixelsOf(FormatPicture())) << name;
+    }
+    EXPECT_EQ(PixelsOf(LoadAnyPicture(write("bmp.png", bmp)).pixels()), PixelsOf(FormatPicture()));
+    ExpectRaises<EReadError>([&] { LoadAnyPicture(write("cut.png", bmp.left(40))); },
+                             "Stream read error");
+    ExpectRaises<EInvalidGraphic>([&] { LoadAnyPicture(write("png.ico", png)); },
+                                  "Icon image is not valid");
+    ExpectRaises<EFOpenError>(
+        [&] { LoadAnyPicture(dir.filePath("missing.png")); },
+        QStringLiteral("Cannot open file %1").arg(dir.filePath("missing.png")));
+
+    // An icon is an icon whatever its name: drawn, without pixels to convert.
+    const Picture icon = LoadAnyPicture(write("icon.png", ImageBytes(FormatPicture(), "ico")));
+    EXPECT_EQ(icon.kind(), Picture::Kind::Icon);
+}
+
+struct RefusedCase {
+    const char* name;
+    QByteArray (*bytes)();  // made in the test, where a missing fixture can fail it
+    bool namedBitmap;
+    const char* message;
+};
+
+void PrintTo(const RefusedCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class Refused : public ::testing::TestWithParam<RefusedCase> {};
+
+TEST_P(Refused, WithTheMessageOfItsCase) {
+    const RefusedCase& c = GetParam();
+    const QByteArray bytes = c.bytes();
+    ExpectRaises<EInvalidGraphic>([&] { Decode(bytes, c.namedBitmap); }, QLatin1String(c.message));
+}
+
+QByteArray Text() {
+    return "This is not a picture at all.";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Contents, Refused,
+    ::testing::Values(
+        RefusedCase{"Text", Text, false, "Unknown picture format"},
+        RefusedCase{"TextNamedBmp", Text, true, "Bitmap image is not valid"},
+        RefusedCase{"Empty", [] { return QByteArray(); }, false, "Unknown picture format"},
+        // Qt's TGA reader takes only files with the TGA 2.0 footer; without it the icon
+        // reader claims the file, and fails.
+        RefusedCase{"TgaWithoutFooter", [] { return Fixture("picture.tga").chopped(26); }, false,
+                    "Unknown picture format"},
+        RefusedCase{"Drawing",
+                    [] {
+                        return QByteArray(
+                            "<svg xmlns=\"http://www.w3.org/2000/svg\" "
+                            "width=\"4\" height=\"4\"/>");
+                    },
+                    false, "Unknown picture format"},
+        RefusedCase{"PngCut", [] { return ImageBytes(FormatPicture(), "png").left(60); }, false,
+                    "PNG image is not valid"},
+        RefusedCase{"GifCut", [] { return Fixture("picture.gif").left(30); }, false,
+                    "GIF image is not valid"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(AnyPicture, EmptyFileNamedBmpIsAnEmptyPicture) {
+    const Picture loaded = Decode(QByteArray(), true);
+
+    EXPECT_TRUE(loaded.isBitmap());
+    EXPECT_EQ(loaded.width(), 0);
+    EXPECT_EQ(loaded.height(), 0);
+}
+
+// The size in the header is checked before the pixels are decoded: a file of a few bytes
+// that declares a huge picture is refused with our error, not left to fail in the reader.
+TEST(AnyPicture, MemoryBoundRefusesBeforeDecoding) {
+    const QByteArray png = ImageBytes(FormatPicture(), "png");  // 13 x 5 in 32 bits: 260 bytes
+
+    EXPECT_TRUE(Decode(png, false, 260).isBitmap());
+    ExpectRaises<EOutOfResources>([&] { Decode(png, false, 259); }, "Out of system resources");
+    ExpectRaises<EOutOfResources>(
+        [&] { Decode(Fixture("huge-header.png"), false, PictureMemoryLimit()); },
+        "Out of system resources");
+}
+
+}  // namespace
