@@ -81,7 +81,7 @@ TEST_F(Sprite, MaskIsNamedAfterItsPictureInEveryFormat) {
 
     r = run({"-q", "-m", "bw", "--mask", "-f", "c", "-n", "ship", "ship.png"});
     ASSERT_EQ(r.exitCode, 0) << r.err.toStdString();
-    EXPECT_TRUE(read("ship.mask.h").contains("static const unsigned char ship_mask[]"));
+    EXPECT_TRUE(read("ship.mask.h").contains("static const unsigned char ship_mask[4] = {"));
     EXPECT_TRUE(read("ship.mask.h").contains("0xC8, 0x80, 0x00, 0x80"));
 
     // A picture without alpha has an all-zero mask.
