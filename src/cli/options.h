@@ -23,6 +23,7 @@ struct CliOptions {
     AsmStyle asmStyle = AsmStyle::Tasm;
     bool rows = false;  // one pixel row per source line
     QString name;       // the label or array name; empty: from the output's name
+    int jobs = 0;       // at most this many inputs converted at once; 0: one per core
     QStringList inputs;
 
     bool toStandardOutput() const { return output == QLatin1String("-"); }

@@ -2,8 +2,10 @@
 #include <gtest/gtest.h>
 
 #include <QDir>
+#include <QDirIterator>
 #include <QFile>
 #include <QImage>
+#include <QMap>
 #include <QProcess>
 #include <QTemporaryDir>
 
@@ -299,6 +301,150 @@ TEST_F(Cli, RefusesToReplaceAnOutputOfTheSameRun) {
     EXPECT_EQ(read("out/x.bw.bin"), kExampleBW);
 }
 
+// A wide picture, some hundred milliseconds to convert: the inputs after it finish first.
+QImage SlowPicture() {
+    QImage image(2000, 1000, QImage::Format_RGB32);
+    for (int y = 0; y < image.height(); ++y) {
+        for (int x = 0; x < image.width(); ++x) {
+            image.setPixel(x, y, qRgb(x & 0xFF, y & 0xFF, (x ^ y) & 0xFF));
+        }
+    }
+    return image;
+}
+
+// The same batch in two folders: what one input at a time says and writes, and what several at
+// once do, which must be the same, in the order of the arguments.
+class CliJobs : public ::testing::TestWithParam<const char*> {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(one_.isValid());
+        ASSERT_TRUE(many_.isValid());
+        for (const QTemporaryDir* dir : {&one_, &many_}) {
+            const QDir folder(dir->path());
+            ASSERT_TRUE(folder.mkpath(QStringLiteral("a")) && folder.mkpath(QStringLiteral("b")));
+            ASSERT_TRUE(slow_.save(folder.filePath(QStringLiteral("a/x.bmp")), "BMP"));
+            ASSERT_TRUE(ExamplePicture().save(folder.filePath(QStringLiteral("b/x.bmp")), "BMP"));
+            ASSERT_TRUE(
+                ExamplePicture().save(folder.filePath(QStringLiteral("example.bmp")), "BMP"));
+            // Saved once: Qt's icons differ from one save to the next.
+            ASSERT_TRUE(dir == &one_ ? ExamplePicture().save(folder.filePath("icon.ico"), "ICO")
+                                     : QFile::copy(QDir(one_.path()).filePath("icon.ico"),
+                                                   folder.filePath("icon.ico")));
+            QFile bad(folder.filePath(QStringLiteral("bad.bmp")));
+            ASSERT_TRUE(bad.open(QIODevice::WriteOnly));
+            bad.write("This is not a bitmap at all.");
+            QFile empty(folder.filePath(QStringLiteral("empty.bmp")));
+            ASSERT_TRUE(empty.open(QIODevice::WriteOnly));
+        }
+    }
+
+    static Result run(const QTemporaryDir& dir, const QStringList& arguments) {
+        QProcess process;
+        process.setWorkingDirectory(dir.path());
+        process.start(QStringLiteral(PENUMBRIX_CONVERT), arguments);
+        process.closeWriteChannel();  // "-" reads nothing
+        EXPECT_TRUE(process.waitForFinished(60000));
+        return {process.exitCode(), process.readAllStandardOutput(),
+                process.readAllStandardError()};
+    }
+
+    // Every file below the folder, by its relative name, with its bytes.
+    static QMap<QString, QByteArray> filesIn(const QTemporaryDir& dir) {
+        QMap<QString, QByteArray> files;
+        QDirIterator it(dir.path(), QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
+        while (it.hasNext()) {
+            QFile file(it.next());
+            EXPECT_TRUE(file.open(QIODevice::ReadOnly));
+            files.insert(QDir(dir.path()).relativeFilePath(file.fileName()), file.readAll());
+        }
+        return files;
+    }
+
+    const QImage slow_ = SlowPicture();
+    QTemporaryDir one_;
+    QTemporaryDir many_;
+};
+
+const QStringList kBatch = {"a/x.bmp",     "bad.bmp",  "-",         "example.bmp",
+                            "missing.bmp", "icon.ico", "empty.bmp", "b/x.bmp"};
+
+TEST_P(CliJobs, SayAndWriteWhatOneAtATimeDoesInTheOrderOfTheArguments) {
+    const QString format = QString::fromLatin1(GetParam());
+    const QStringList options = {"--verbose", "-m", "bw", "-f", format, "-d", "out"};
+    const Result one = run(one_, QStringList{"-j", "1"} + options + kBatch);
+    const Result many = run(many_, QStringList{"-j", "4"} + options + kBatch);
+
+    const QString extension = format == QLatin1String("c") ? QStringLiteral("h") : format;
+    EXPECT_EQ(one.exitCode, 1);
+    EXPECT_EQ(QString::fromUtf8(one.err),
+              QStringLiteral("Wrote out/x.bw.%1\n"
+                             "penumbrix-convert: bad.bmp: Bitmap image is not valid.\n"
+                             "penumbrix-convert: standard input: Stream read error.\n"
+                             "Wrote out/example.bw.%1\n"
+                             "penumbrix-convert: missing.bmp: Cannot open file missing.bmp.\n"
+                             "penumbrix-convert: icon.ico: Can only modify an image if it "
+                             "contains a bitmap.\n"
+                             "Wrote out/empty.bw.%1\n"
+                             "penumbrix-convert: b/x.bmp: out/x.bw.%1 was already written for "
+                             "another input.\n"
+                             "Converted 3 of 8 pictures into 3 files in out; 1 empty picture; "
+                             "5 failed.\n")
+                  .arg(extension));
+    EXPECT_EQ(many.exitCode, one.exitCode);
+    EXPECT_EQ(many.err, one.err);
+    EXPECT_EQ(many.out, "");
+    const QMap<QString, QByteArray> files = filesIn(many_);
+    EXPECT_EQ(files.keys(), filesIn(one_).keys());
+    for (const auto& [name, bytes] : filesIn(one_).asKeyValueRange()) {
+        EXPECT_TRUE(files.value(name) == bytes)
+            << name.toStdString();  // QByteArrays too long to show
+    }
+    EXPECT_GE(files.value(QStringLiteral("out/x.bw.") + extension).size(), 250000)
+        << "the first input's file, not the later one's";
+}
+
+INSTANTIATE_TEST_SUITE_P(Formats, CliJobs, ::testing::Values("bin", "c"));
+
+TEST_F(CliJobs, InfoComesInTheOrderOfTheArguments) {
+    const QStringList batch = {"a/x.bmp", "bad.bmp", "example.bmp", "b/x.bmp", "empty.bmp"};
+    const Result one = run(one_, QStringList{"-j", "1", "-i", "-m", "bw"} + batch);
+    const Result many = run(many_, QStringList{"--jobs", "3", "-i", "-m", "bw"} + batch);
+
+    EXPECT_EQ(one.exitCode, 1);
+    EXPECT_EQ(one.out,
+              "a/x.bmp: width 2000, height 1000\n"
+              "  bw: planes 1, bytes per row 250, file size 250000\n"
+              "example.bmp: width 10, height 2\n"
+              "  bw: planes 1, bytes per row 2, file size 4\n"
+              "b/x.bmp: width 10, height 2\n"
+              "  bw: planes 1, bytes per row 2, file size 4\n"
+              "empty.bmp: width 0, height 0\n"
+              "  bw: planes 1, bytes per row 0, file size 0\n");
+    EXPECT_EQ(one.err,
+              "penumbrix-convert: bad.bmp: Bitmap image is not valid.\n"
+              "Read 4 of 5 pictures; 1 empty picture; 1 failed.\n");
+    EXPECT_EQ(many.exitCode, one.exitCode);
+    EXPECT_EQ(many.out, one.out);
+    EXPECT_EQ(many.err, one.err);
+}
+
+// An earlier input that claimed a file but failed before writing it leaves it to a later one,
+// as one at a time.
+TEST_F(CliJobs, FileOfAFailedEarlierInputIsLeftToALaterOne) {
+    const QDir folder(many_.path());
+    ASSERT_TRUE(QFile::remove(folder.filePath(QStringLiteral("a/x.bmp"))));
+    ASSERT_TRUE(QFile::copy(folder.filePath(QStringLiteral("bad.bmp")),
+                            folder.filePath(QStringLiteral("a/x.bmp"))));
+
+    const Result r = run(many_, {"-j", "2", "-m", "bw", "-d", "out", "a/x.bmp", "b/x.bmp"});
+
+    EXPECT_EQ(r.exitCode, 1);
+    EXPECT_EQ(r.err,
+              "penumbrix-convert: a/x.bmp: Bitmap image is not valid.\n"
+              "Converted 1 of 2 pictures into 1 file in out; 1 failed.\n");
+    EXPECT_EQ(filesIn(many_).value(QStringLiteral("out/x.bw.bin")), kExampleBW);
+}
+
 TEST_F(Cli, TakesNamesWithSpacesNonAsciiAndLeadingDashes) {
     const QString name = QStringLiteral("-odd näme ✓.bmp");
     writeBmp(name, ExamplePicture());
@@ -384,7 +530,11 @@ INSTANTIATE_TEST_SUITE_P(
         UsageCase{"NameZ80Instruction", {"-f", "asm", "--asm-style", "z80", "-n", "ld", "a.bmp"}},
         UsageCase{"Name68kRegister", {"-f", "asm", "--asm-style", "motorola", "-n", "d0", "a.bmp"}},
         UsageCase{"QuietAndVerbose", {"-q", "--verbose", "a.bmp"}},
-        UsageCase{"StandardInputTwice", {"-m", "bw", "-", "a.bmp", "-"}}),
+        UsageCase{"StandardInputTwice", {"-m", "bw", "-", "a.bmp", "-"}},
+        UsageCase{"NoJobs", {"-j", "0", "a.bmp"}},
+        UsageCase{"NegativeJobs", {"--jobs=-2", "a.bmp"}},
+        UsageCase{"JobsNotANumber", {"-j", "x", "a.bmp"}},
+        UsageCase{"JobsMissing", {"a.bmp", "-j"}}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(Cli, NameSetsTheLabelOfOneInputWithTheModeWhenThereAreSeveral) {
