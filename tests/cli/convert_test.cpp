@@ -1,6 +1,7 @@
 // penumbrix-convert run as a separate process, the way a build pipeline runs it.
 #include <gtest/gtest.h>
 
+#include <QCryptographicHash>
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
@@ -301,9 +302,10 @@ TEST_F(Cli, RefusesToReplaceAnOutputOfTheSameRun) {
     EXPECT_EQ(read("out/x.bw.bin"), kExampleBW);
 }
 
-// A wide picture, some hundred milliseconds to convert: the inputs after it finish first.
+// A picture that takes longer than the others, so that the inputs after it tend to finish
+// first; small enough to leave this test process small (a later test measures a child of it).
 QImage SlowPicture() {
-    QImage image(2000, 1000, QImage::Format_RGB32);
+    QImage image(1200, 800, QImage::Format_RGB32);
     for (int y = 0; y < image.height(); ++y) {
         for (int x = 0; x < image.width(); ++x) {
             image.setPixel(x, y, qRgb(x & 0xFF, y & 0xFF, (x ^ y) & 0xFF));
@@ -319,17 +321,21 @@ protected:
     void SetUp() override {
         ASSERT_TRUE(one_.isValid());
         ASSERT_TRUE(many_.isValid());
+        const QDir first(one_.path());
+        ASSERT_TRUE(first.mkpath(QStringLiteral("a")));
+        ASSERT_TRUE(SlowPicture().save(first.filePath(QStringLiteral("a/x.bmp")), "BMP"));
+        ASSERT_TRUE(ExamplePicture().save(first.filePath(QStringLiteral("icon.ico")), "ICO"));
         for (const QTemporaryDir* dir : {&one_, &many_}) {
             const QDir folder(dir->path());
             ASSERT_TRUE(folder.mkpath(QStringLiteral("a")) && folder.mkpath(QStringLiteral("b")));
-            ASSERT_TRUE(slow_.save(folder.filePath(QStringLiteral("a/x.bmp")), "BMP"));
             ASSERT_TRUE(ExamplePicture().save(folder.filePath(QStringLiteral("b/x.bmp")), "BMP"));
             ASSERT_TRUE(
                 ExamplePicture().save(folder.filePath(QStringLiteral("example.bmp")), "BMP"));
-            // Saved once: Qt's icons differ from one save to the next.
-            ASSERT_TRUE(dir == &one_ ? ExamplePicture().save(folder.filePath("icon.ico"), "ICO")
-                                     : QFile::copy(QDir(one_.path()).filePath("icon.ico"),
-                                                   folder.filePath("icon.ico")));
+            // Saved once and copied: Qt's icons differ from one save to the next.
+            for (const char* name : {"a/x.bmp", "icon.ico"}) {
+                ASSERT_TRUE(dir == &one_ ||
+                            QFile::copy(first.filePath(name), folder.filePath(name)));
+            }
             QFile bad(folder.filePath(QStringLiteral("bad.bmp")));
             ASSERT_TRUE(bad.open(QIODevice::WriteOnly));
             bad.write("This is not a bitmap at all.");
@@ -348,19 +354,21 @@ protected:
                 process.readAllStandardError()};
     }
 
-    // Every file below the folder, by its relative name, with its bytes.
+    // Every file below the folder, by its relative name, with a digest of its bytes.
     static QMap<QString, QByteArray> filesIn(const QTemporaryDir& dir) {
         QMap<QString, QByteArray> files;
         QDirIterator it(dir.path(), QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
         while (it.hasNext()) {
             QFile file(it.next());
             EXPECT_TRUE(file.open(QIODevice::ReadOnly));
-            files.insert(QDir(dir.path()).relativeFilePath(file.fileName()), file.readAll());
+            QCryptographicHash digest(QCryptographicHash::Sha256);
+            digest.addData(&file);
+            files.insert(QDir(dir.path()).relativeFilePath(file.fileName()),
+                         digest.result().toHex());
         }
         return files;
     }
 
-    const QImage slow_ = SlowPicture();
     QTemporaryDir one_;
     QTemporaryDir many_;
 };
@@ -393,13 +401,8 @@ TEST_P(CliJobs, SayAndWriteWhatOneAtATimeDoesInTheOrderOfTheArguments) {
     EXPECT_EQ(many.exitCode, one.exitCode);
     EXPECT_EQ(many.err, one.err);
     EXPECT_EQ(many.out, "");
-    const QMap<QString, QByteArray> files = filesIn(many_);
-    EXPECT_EQ(files.keys(), filesIn(one_).keys());
-    for (const auto& [name, bytes] : filesIn(one_).asKeyValueRange()) {
-        EXPECT_TRUE(files.value(name) == bytes)
-            << name.toStdString();  // QByteArrays too long to show
-    }
-    EXPECT_GE(files.value(QStringLiteral("out/x.bw.") + extension).size(), 250000)
+    EXPECT_EQ(filesIn(many_), filesIn(one_));
+    EXPECT_GE(QFileInfo(QDir(many_.path()).filePath("out/x.bw." + extension)).size(), 150 * 800)
         << "the first input's file, not the later one's";
 }
 
@@ -412,8 +415,8 @@ TEST_F(CliJobs, InfoComesInTheOrderOfTheArguments) {
 
     EXPECT_EQ(one.exitCode, 1);
     EXPECT_EQ(one.out,
-              "a/x.bmp: width 2000, height 1000\n"
-              "  bw: planes 1, bytes per row 250, file size 250000\n"
+              "a/x.bmp: width 1200, height 800\n"
+              "  bw: planes 1, bytes per row 150, file size 120000\n"
               "example.bmp: width 10, height 2\n"
               "  bw: planes 1, bytes per row 2, file size 4\n"
               "b/x.bmp: width 10, height 2\n"
@@ -442,7 +445,9 @@ TEST_F(CliJobs, FileOfAFailedEarlierInputIsLeftToALaterOne) {
     EXPECT_EQ(r.err,
               "penumbrix-convert: a/x.bmp: Bitmap image is not valid.\n"
               "Converted 1 of 2 pictures into 1 file in out; 1 failed.\n");
-    EXPECT_EQ(filesIn(many_).value(QStringLiteral("out/x.bw.bin")), kExampleBW);
+    QFile written(QDir(many_.path()).filePath("out/x.bw.bin"));
+    ASSERT_TRUE(written.open(QIODevice::ReadOnly));
+    EXPECT_EQ(written.readAll(), kExampleBW);
 }
 
 TEST_F(Cli, TakesNamesWithSpacesNonAsciiAndLeadingDashes) {
