@@ -7,16 +7,23 @@
 #include <QFileInfo>
 #include <QHash>
 #include <QSet>
+#include <QThread>
 #include <algorithm>
 #include <array>
 #include <exception>
 #include <memory>
+#include <mutex>
 #include <new>
+#include <system_error>
+#include <thread>
 #include <vector>
 
 #include "cli/bitmapinput.h"
 #include "cli/dataformats.h"
+#include "cli/orderedmessages.h"
+#include "cli/outputclaims.h"
 #include "cli/outputnames.h"
+#include "cli/picturebudget.h"
 #include "cli/reservednames.h"
 #include "cli/spritework.h"
 #include "conversion/conversion.h"
@@ -31,6 +38,8 @@
 #include "platform/fileservices.h"
 #include "platform/memorylimit.h"
 #include "platform/pathlinks.h"
+#include "platform/pictureloader.h"
+#include "platform/signalcleanup.h"
 
 namespace {
 
@@ -92,14 +101,73 @@ struct PlannedOutput {
     bool mask = false;
 };
 
+// The files that an output writes: its own and its preview, not standard output.
+QStringList FilesOf(const PlannedOutput& out) {
+    QStringList files;
+    for (const QString& path : {out.path, out.preview}) {
+        if (!path.isEmpty() && path != QLatin1String("-")) {
+            files << path;
+        }
+    }
+    return files;
+}
+
+// Unfinished files that one input may hold at once: a streamed conversion writes all of its
+// renditions together; spare room for one more.
+constexpr int kUnfinishedFilesPerInput = int(kRenditionModes.size()) + 1;
+
+// What the inputs of a run share. Each part guards itself; `inputs` is made before any input
+// starts and only read after.
+struct Shared {
+    const CliOptions& options;
+    OrderedMessages& messages;
+    // The plain files among the inputs, by file identity: no output may replace one.
+    QHash<QByteArray, QString> inputs;
+    OutputClaims claims;  // also this run's outputs, so no input silently replaces another's
+    PictureBudget memory;
+};
+
+// The plain files among the inputs, by file identity.
+QHash<QByteArray, QString> PlainFilesOf(const QStringList& inputs) {
+    QHash<QByteArray, QString> files;
+    for (const QString& input : inputs) {
+        const QByteArray name = IsStandardInput(input) ? "/dev/stdin" : EncodeFileName(input);
+        struct stat st {};
+        if (::stat(name.constData(), &st) == 0 && S_ISREG(st.st_mode)) {
+            files.insert(FileIdentityOf(st.st_dev, st.st_ino), input);
+        }
+    }
+    return files;
+}
+
+// What one input adds to the summary.
+struct Tally {
+    bool succeeded = false;
+    int filesWritten = 0;
+    int empty = 0;               // pictures without pixels
+    QSet<QByteArray> folders;    // the folders written into
+    QString folder;              // the last of them, as the user wrote it
+    bool awayFromInput = false;  // some output went elsewhere than beside its input
+};
+
+// One input's part of the batch: loaded, converted and written (or described) through the
+// same loader, conversion and writer as the window. Several run at once, each in a thread;
+// what they share is in Shared, and what they say goes out in the order of the inputs.
 class Batch {
 public:
-    Batch(const CliOptions& options, Console& console) : options_(options), console_(console) {}
+    Batch(Shared& shared, int index)
+        : options_(shared.options),
+          console_(shared.messages, index),
+          shared_(shared),
+          input_(shared.options.inputs[index]) {}
 
-    int run();
+    // The files this input will write, as keys for OutputClaims.
+    QList<QByteArray> claims() const;
+    // Converts or describes the input, reporting a failure against the file it concerns.
+    Tally run();
 
 private:
-    void noteInputs();
+    Picture load(const QString& input);
     void describe(const QString& input);
     void convert(const QString& input);
     bool streamed(const QString& input, const std::vector<PlannedOutput>& outputs);
@@ -113,68 +181,59 @@ private:
     QString identifierFor(const QString& input, const PlannedOutput& out) const;
 
     const CliOptions& options_;
-    Console& console_;
-    QSet<QByteArray> written_;  // this run's outputs, so no input silently replaces another's
-    // The plain files among the inputs, by file identity: no output may replace one.
-    QHash<QByteArray, QString> inputs_;
-    int filesWritten_ = 0;
-    QString blame_;  // the file a failure is reported against
-
-    // For the summary.
-    int empty_ = 0;               // pictures without pixels
-    QString input_;               // the input being converted
-    QSet<QString> folders_;       // the folders written into
-    QString folder_;              // the last of them, as the user wrote it
-    bool awayFromInput_ = false;  // some output went elsewhere than beside its input
+    InputMessages console_;
+    Shared& shared_;
+    PictureBudget::Reservation memory_;  // for the whole picture, while it is held
+    QString blame_;                      // the file a failure is reported against
+    const QString input_;                // the input being converted
+    Tally tally_;
 };
 
-int Batch::run() {
-    if (!options_.directory.isEmpty() && !MakeFolders(options_.directory)) {
-        console_.failure(options_.directory, QStringLiteral("Cannot create folder"));
-        return 1;
+QList<QByteArray> Batch::claims() const {
+    QList<QByteArray> keys;
+    if (options_.info) {
+        return keys;
     }
-    noteInputs();
-    const int total = static_cast<int>(options_.inputs.size());
-    int failed = 0;
-    for (int i = 0; i < total; ++i) {
-        const QString& input = options_.inputs[i];
-        console_.progress(i + 1, total, QFileInfo(input).fileName());
-        blame_ = IsStandardInput(input) ? QStringLiteral("standard input") : input;
-        input_ = input;
-        try {
-            if (options_.info) {
-                describe(input);
-            } else {
-                convert(input);
-            }
-        } catch (const Exception& e) {
-            console_.failure(blame_, e.message());
-            ++failed;
-        } catch (const std::bad_alloc&) {
-            console_.failure(blame_, EOutOfResources().message());
-            ++failed;
+    for (const PlannedOutput& out : plan(input_)) {
+        for (const QString& path : FilesOf(out)) {
+            const QByteArray name = EncodeFileName(path);
+            keys << FilePlace(name) << FileIdentity(name);
         }
     }
-    if (!options_.quiet) {
-        const bool oneFolderElsewhere = folders_.size() == 1 && awayFromInput_;
-        console_.note(SummaryLine(options_.info, total - failed, failed, filesWritten_, empty_,
-                                  oneFolderElsewhere ? folder_ : QString()));
-    }
-    return failed == 0 ? 0 : 1;
+    return keys;
 }
 
-void Batch::noteInputs() {
-    for (const QString& input : options_.inputs) {
-        const QByteArray name = IsStandardInput(input) ? "/dev/stdin" : EncodeFileName(input);
-        struct stat st {};
-        if (::stat(name.constData(), &st) == 0 && S_ISREG(st.st_mode)) {
-            inputs_.insert(FileIdentityOf(st.st_dev, st.st_ino), input);
+Tally Batch::run() {
+    blame_ = IsStandardInput(input_) ? QStringLiteral("standard input") : input_;
+    try {
+        if (options_.info) {
+            describe(input_);
+        } else {
+            convert(input_);
         }
+        tally_.succeeded = true;
+    } catch (const Exception& e) {
+        console_.failure(blame_, e.message());
+    } catch (const std::bad_alloc&) {
+        console_.failure(blame_, EOutOfResources().message());
     }
+    memory_ = {};
+    return tally_;
+}
+
+// The whole picture of the input, its bytes reserved first from the bound that the inputs
+// converted at once share (picturebudget.h). A second load gives the first reservation back
+// before it waits, so that no input waits while it holds one.
+Picture Batch::load(const QString& input) {
+    memory_ = {};
+    memory_ = shared_.memory.reserve(IsStandardInput(input)
+                                         ? shared_.memory.total()
+                                         : PictureBytesToReserve(input, shared_.memory.total()));
+    return LoadInput(input);
 }
 
 void Batch::describe(const QString& input) {
-    const Picture loaded = LoadInput(input);
+    const Picture loaded = load(input);
     RequireConvertible(loaded);
     const SpriteWork& work = options_.sprite;
     const QSize size = SpriteSize(QSize(loaded.width(), loaded.height()), work);
@@ -212,7 +271,7 @@ void Batch::describe(const QString& input) {
                                : PictureBinSize(mode, w, h));
     }
     blame_ = QStringLiteral("standard output");
-    WriteStandardOutput(EncodeFileName(text));
+    console_.output(EncodeFileName(text));
 }
 
 std::vector<PlannedOutput> Batch::plan(const QString& input) const {
@@ -246,12 +305,13 @@ std::vector<PlannedOutput> Batch::plan(const QString& input) const {
 }
 
 void Batch::wrote(const QString& path) {
-    ++filesWritten_;
+    ++tally_.filesWritten;
     if (path != QLatin1String("-")) {
-        written_.insert(FileKey(path));
-        folder_ = QFileInfo(path).path();
-        folders_.insert(FileKey(folder_));
-        awayFromInput_ = awayFromInput_ || FileKey(folder_) != FileKey(QFileInfo(input_).path());
+        shared_.claims.wrote(FileKey(path));
+        tally_.folder = QFileInfo(path).path();
+        tally_.folders.insert(FileKey(tally_.folder));
+        tally_.awayFromInput =
+            tally_.awayFromInput || FileKey(tally_.folder) != FileKey(QFileInfo(input_).path());
     }
     if (options_.verbose) {
         console_.note(
@@ -262,7 +322,7 @@ void Batch::wrote(const QString& path) {
 
 void Batch::countIfEmpty(int width, int height) {
     if (width <= 0 || height <= 0) {
-        ++empty_;
+        ++tally_.empty;
     }
 }
 
@@ -291,15 +351,12 @@ QString Batch::identifierFor(const QString& input, const PlannedOutput& out) con
 void Batch::checkOutputs(const std::vector<PlannedOutput>& outputs) const {
     QHash<QByteArray, QString> planned;
     for (const PlannedOutput& out : outputs) {
-        for (const QString& path : {out.path, out.preview}) {
-            if (path.isEmpty() || path == QLatin1String("-")) {
-                continue;
-            }
+        for (const QString& path : FilesOf(out)) {
             const QByteArray key = FileKey(path);
-            if (const auto input = inputs_.constFind(key); input != inputs_.cend()) {
+            if (const auto input = shared_.inputs.constFind(key); input != shared_.inputs.cend()) {
                 throw Exception(QStringLiteral("%1 and %2 are the same file").arg(path, *input));
             }
-            if (written_.contains(key)) {
+            if (shared_.claims.written(key)) {
                 throw Exception(
                     QStringLiteral("%1 was already written for another input").arg(path));
             }
@@ -320,7 +377,7 @@ void Batch::convert(const QString& input) {
 
     // The loaded picture is the largest thing held: the sprite work drops it, and each
     // rendition goes once it is written, so that large pictures convert in little memory.
-    Sprite sprite = MakeSprite(LoadInput(input), options_.sprite, options_.modes);
+    Sprite sprite = MakeSprite(load(input), options_.sprite, options_.modes);
     const int w = sprite.width;
     const int h = sprite.height;
     countIfEmpty(w, h);
@@ -363,6 +420,9 @@ bool Batch::streamed(const QString& input, const std::vector<PlannedOutput>& out
     if (!PixelsFit(rowBytes + 3 * qint64(w), 1, 1, PictureMemoryLimit()) ||
         (header.runLength && !PixelsFit(w, h, 1, PictureMemoryLimit()))) {
         throw EOutOfResources();
+    }
+    if (header.runLength) {
+        memory_ = shared_.memory.reserve(qint64(w) * h);
     }
     BmpRowReader reader(*bitmap->file, 0, header);
     const RenditionRowConverter converter(header.format, header.colors);
@@ -439,7 +499,7 @@ void Batch::writeRendition(const QString& input, const PlannedOutput& out, const
                                     SourceLayout{options_.asmStyle, options_.rows});
         }
         if (toStandardOutput) {
-            WriteStandardOutput(bytes);
+            console_.output(bytes);
         } else {
             WriteFile(out.path, bytes);
         }
@@ -484,5 +544,78 @@ QString SummaryLine(bool info, int succeeded, int failed, int filesWritten, int 
 }
 
 int RunBatch(const CliOptions& options, Console& console) {
-    return Batch(options, console).run();
+    if (!options.directory.isEmpty() && !MakeFolders(options.directory)) {
+        console.failure(options.directory, QStringLiteral("Cannot create folder"));
+        return 1;
+    }
+    const int total = static_cast<int>(options.inputs.size());
+    const int jobs = options.jobs > 0 ? options.jobs : QThread::idealThreadCount();
+    const int workers = std::clamp(jobs, 1, std::max(total, 1));
+    MakeRoomForUnfinishedFiles(workers * kUnfinishedFilesPerInput);
+
+    QStringList names;
+    for (const QString& input : options.inputs) {
+        names << QFileInfo(input).fileName();
+    }
+    OrderedMessages messages(console, names);
+    Shared shared{options, messages, PlainFilesOf(options.inputs), OutputClaims(total),
+                  PictureBudget(PictureMemoryLimit())};
+    std::vector<Tally> tallies(total);
+
+    // Each worker takes the next input. Its claims are made as it is taken, so in the order
+    // of the inputs; it then waits only for earlier inputs that write the same files.
+    std::mutex taking;
+    int next = 0;
+    const auto work = [&] {
+        for (;;) {
+            std::unique_ptr<Batch> batch;
+            int i;
+            {
+                const std::lock_guard lock(taking);
+                if (next == total) {
+                    return;
+                }
+                i = next++;
+                batch = std::make_unique<Batch>(shared, i);
+                shared.claims.claim(i, batch->claims());
+            }
+            shared.claims.awaitEarlier(i);
+            tallies[i] = batch->run();
+            batch.reset();
+            shared.claims.finish(i);
+            messages.finish(i);
+        }
+    };
+    std::vector<std::thread> threads;
+    try {
+        while (int(threads.size()) + 1 < workers) {
+            threads.emplace_back(work);
+        }
+    } catch (const std::system_error&) {
+        // Fewer threads than asked for: those there are do the work.
+    }
+    work();
+    for (std::thread& thread : threads) {
+        thread.join();
+    }
+
+    int failed = 0;
+    Tally all;
+    for (int i = 0; i < total; ++i) {
+        const Tally& tally = tallies[i];
+        failed += !tally.succeeded || messages.failedLate(i) ? 1 : 0;
+        all.filesWritten += tally.filesWritten;
+        all.empty += tally.empty;
+        all.folders.unite(tally.folders);
+        if (!tally.folder.isEmpty()) {
+            all.folder = tally.folder;
+        }
+        all.awayFromInput = all.awayFromInput || tally.awayFromInput;
+    }
+    if (!options.quiet) {
+        const bool oneFolderElsewhere = all.folders.size() == 1 && all.awayFromInput;
+        console.note(SummaryLine(options.info, total - failed, failed, all.filesWritten, all.empty,
+                                 oneFolderElsewhere ? all.folder : QString()));
+    }
+    return failed == 0 ? 0 : 1;
 }

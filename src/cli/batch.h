@@ -1,5 +1,6 @@
-// The batch runner: every input in turn loaded, converted and written through the same
-// loader, conversion and writer as the window, going on past an input that fails.
+// The batch runner: every input loaded, converted and written through the same loader,
+// conversion and writer as the window, going on past an input that fails. Several inputs are
+// converted at once (options.jobs), yet say and write what they would one after another.
 #pragma once
 
 #include <QString>

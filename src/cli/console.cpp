@@ -10,41 +10,41 @@
 #include "platform/filenames.h"
 #include "platform/ioerror.h"
 
-namespace {
-
-void WriteStandardError(const QString& text) {
-    // File names go out as the bytes they were given as.
-    const QByteArray bytes = EncodeFileName(text);
-    std::fwrite(bytes.constData(), 1, bytes.size(), stderr);
-}
-
-}  // namespace
-
 void Console::progress(int number, int total, const QString& name) {
     if (!showProgress_) {
         return;
     }
     // Back to the line's start, then the text, then erase what a longer line left behind.
-    WriteStandardError(QStringLiteral("\r[%1/%2] %3\x1b[K").arg(number).arg(total).arg(name));
+    write(QStringLiteral("\r[%1/%2] %3\x1b[K").arg(number).arg(total).arg(name));
     progressShown_ = true;
 }
 
 void Console::failure(const QString& file, const QString& message) {
-    const QString text = WithFullStop(message);
-    note(text.isEmpty() ? QStringLiteral("penumbrix-convert: %1").arg(file)
-                        : QStringLiteral("penumbrix-convert: %1: %2").arg(file, text));
+    note(FailureLine(file, message));
 }
 
 void Console::note(const QString& line) {
     clearProgress();
-    WriteStandardError(line + QLatin1Char('\n'));
+    write(line + QLatin1Char('\n'));
+}
+
+void Console::write(const QString& text) {
+    // File names go out as the bytes they were given as.
+    const QByteArray bytes = EncodeFileName(text);
+    std::fwrite(bytes.constData(), 1, bytes.size(), stream_);
 }
 
 void Console::clearProgress() {
     if (progressShown_) {
-        WriteStandardError(QStringLiteral("\r\x1b[K"));
+        write(QStringLiteral("\r\x1b[K"));
         progressShown_ = false;
     }
+}
+
+QString FailureLine(const QString& file, const QString& message) {
+    const QString text = WithFullStop(message);
+    return text.isEmpty() ? QStringLiteral("penumbrix-convert: %1").arg(file)
+                          : QStringLiteral("penumbrix-convert: %1: %2").arg(file, text);
 }
 
 bool StandardErrorIsTerminal() {

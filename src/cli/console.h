@@ -4,12 +4,14 @@
 
 #include <QByteArrayView>
 #include <QString>
+#include <cstdio>
 
 class Console {
 public:
     // The progress line shows only when `showProgress`; it is meant for a person at a
-    // terminal, never for a log.
-    explicit Console(bool showProgress) : showProgress_(showProgress) {}
+    // terminal, never for a log. `stream` is standard error but in tests.
+    explicit Console(bool showProgress, std::FILE* stream = stderr)
+        : showProgress_(showProgress), stream_(stream) {}
 
     // "[12/340] name.bmp", written over the previous progress line.
     void progress(int number, int total, const QString& name);
@@ -20,10 +22,15 @@ public:
 
 private:
     void clearProgress();
+    void write(const QString& text);
 
     bool showProgress_;
+    std::FILE* stream_;
     bool progressShown_ = false;
 };
+
+// "penumbrix-convert: FILE: MESSAGE", the message with the full-stop rule applied.
+QString FailureLine(const QString& file, const QString& message);
 
 // True when standard error is a terminal.
 bool StandardErrorIsTerminal();

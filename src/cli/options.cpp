@@ -146,6 +146,12 @@ ParsedCommandLine ParseCommandLine(const QStringList& arguments) {
         QStringLiteral("NAME"));
     const QCommandLineOption verboseOption(
         QStringLiteral("verbose"), QStringLiteral("Name each file written, then the summary."));
+    const QCommandLineOption jobsOption(
+        {QStringLiteral("j"), QStringLiteral("jobs")},
+        QStringLiteral("Convert at most N FILEs at once (default: one for each processor core "
+                       "the program may use). Messages and --info keep the order of the "
+                       "FILEs."),
+        QStringLiteral("N"));
     const QCommandLineOption fitOption(
         QStringLiteral("fit"),
         QStringLiteral("Scale a larger picture down to fit inside WxH (for example 128x64), "
@@ -175,7 +181,7 @@ ParsedCommandLine ParseCommandLine(const QStringList& arguments) {
     parser.addOptions({modeOption, outputOption, directoryOption, formatOption, asmStyleOption,
                        rowsOption, nameOption, fitOption, backgroundOption, maskOption,
                        ditherOption, invertOption, tilesOption, previewOption, infoOption,
-                       quietOption, verboseOption});
+                       quietOption, verboseOption, jobsOption});
     const QCommandLineOption helpOption = parser.addHelpOption();
     const QCommandLineOption versionOption = parser.addVersionOption();
     parser.addPositionalArgument(QStringLiteral("FILE"),
@@ -300,6 +306,14 @@ ParsedCommandLine ParseCommandLine(const QStringList& arguments) {
     options.verbose = parser.isSet(verboseOption);
     if (options.quiet && options.verbose) {
         return UsageError(QStringLiteral("--quiet and --verbose exclude each other."));
+    }
+    if (parser.isSet(jobsOption)) {
+        bool number = false;
+        options.jobs = parser.value(jobsOption).toInt(&number);
+        if (!number || options.jobs < 1) {
+            return UsageError(QStringLiteral("Invalid number of jobs '%1': use 1 or more.")
+                                  .arg(parser.value(jobsOption)));
+        }
     }
     options.inputs = parser.positionalArguments();
 

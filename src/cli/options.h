@@ -25,6 +25,7 @@ struct CliOptions {
     bool rows = false;  // one pixel row per source line
     QString name;       // the label or array name; empty: from the output's name
     SpriteWork sprite;  // fitting, masks, dithering, inversion and tiles
+    int jobs = 0;       // at most this many inputs converted at once; 0: one per core
     QStringList inputs;
 
     bool toStandardOutput() const { return output == QLatin1String("-"); }

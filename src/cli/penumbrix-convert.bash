@@ -21,6 +21,7 @@ _penumbrix_convert_options=(
     "-i --info:"
     "-q --quiet:"
     "--verbose:"
+    "-j --jobs:@text"
     "-h --help --help-all:"
     "-v --version:"
 )

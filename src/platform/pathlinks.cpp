@@ -114,7 +114,11 @@ QByteArray FileIdentity(const QByteArray& name) {
     if (::stat(name.constData(), &st) == 0) {
         return FileIdentityOf(st.st_dev, st.st_ino);
     }
-    // Not there yet: where it would be made, through the links that lead to it.
+    return FilePlace(name);  // not there yet: where it would be made
+}
+
+QByteArray FilePlace(const QByteArray& name) {
+    struct stat st {};
     QByteArray path = name;
     for (int hops = 0; hops < kMaxLinks; ++hops) {
         if (::lstat(path.constData(), &st) != 0 || !S_ISLNK(st.st_mode)) {

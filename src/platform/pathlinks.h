@@ -22,5 +22,11 @@ ResolvedOutput ResolveOutputName(const QByteArray& name);
 // raises; what cannot be looked at keeps its name.
 QByteArray FileIdentity(const QByteArray& name);
 
+// Where the file of `name` is, or would be made: "path:" and the absolute path at the end of
+// the links. Unlike FileIdentity it does not change when the file is made or replaced, so
+// it can be compared before and after; two names of one file by hard links differ. Never
+// raises.
+QByteArray FilePlace(const QByteArray& name);
+
 // The same for an existing file's status: device and inode.
 QByteArray FileIdentityOf(unsigned long long device, unsigned long long inode);

@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <climits>
+#include <mutex>
 #include <new>
 #include <utility>
 
@@ -78,8 +79,16 @@ Picture::Kind PictureKindOfPath(const QString& path) {
 
 Picture DecodePicture(QIODevice& device, Picture::Kind kind, qint64 memoryLimit) {
     // Qt's readers refuse images beyond their own limit (256 MB unless told); ours is the one
-    // that holds.
-    QImageReader::setAllocationLimit(int(std::clamp<qint64>(memoryLimit >> 20, 1, INT_MAX)));
+    // that holds. It is one setting for the process, and pictures may be decoded in several
+    // threads at once: it is changed only when it differs.
+    const int megabytes = int(std::clamp<qint64>(memoryLimit >> 20, 1, INT_MAX));
+    {
+        static std::mutex setting;
+        const std::lock_guard lock(setting);
+        if (QImageReader::allocationLimit() != megabytes) {
+            QImageReader::setAllocationLimit(megabytes);
+        }
+    }
     try {
         switch (kind) {
             case Picture::Kind::Bitmap:

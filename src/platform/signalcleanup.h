@@ -17,10 +17,17 @@ void RemoveUnfinishedFilesOn(std::initializer_list<int> numbers);
 // length: best effort, with calls that a signal handler may make.
 void PutBack(int fd, const char* old, qint64 size);
 
+// Makes room for `count` unfinished saves at once (there is room for 4 from the start), for a
+// program that saves in several threads.
+void MakeRoomForUnfinishedFiles(int count);
+
+struct UnfinishedFileSlot;
+
 // A save that the handlers undo until it is released: a new file removed, or a file written
 // over in place given its old bytes back. Holds what the handler needs in storage had
 // beforehand, so the handler needs no memory; with more unfinished saves at once than it has
-// room for, the extra ones are not undone.
+// room for, the extra ones are not undone. Saves may run in several threads: a thread that
+// begins one while a signal ends the program waits there for the end.
 class UnfinishedFile {
 public:
     UnfinishedFile() = default;
@@ -38,7 +45,5 @@ public:
     void release();
 
 private:
-    void hold(const QByteArray& path);
-
-    int slot_ = -1;
+    UnfinishedFileSlot* slot_ = nullptr;
 };

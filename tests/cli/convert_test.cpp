@@ -1,6 +1,10 @@
 // penumbrix-convert run as a separate process, the way a build pipeline runs it.
 #include <gtest/gtest.h>
 
+#include <QCryptographicHash>
+#include <QDirIterator>
+#include <QMap>
+
 #include "clifixture.h"
 #include "examplepicture.h"
 #include "sanitized.h"
@@ -240,6 +244,154 @@ TEST_F(Cli, RefusesToReplaceAnOutputOfTheSameRun) {
     EXPECT_EQ(read("out/x.bw.bin"), kExampleBW);
 }
 
+// A picture that takes longer than the others, so that the inputs after it tend to finish
+// first; small enough to leave this test process small (a later test measures a child of it).
+QImage SlowPicture() {
+    QImage image(1200, 800, QImage::Format_RGB32);
+    for (int y = 0; y < image.height(); ++y) {
+        for (int x = 0; x < image.width(); ++x) {
+            image.setPixel(x, y, qRgb(x & 0xFF, y & 0xFF, (x ^ y) & 0xFF));
+        }
+    }
+    return image;
+}
+
+// The same batch in two folders: what one input at a time says and writes, and what several at
+// once do, which must be the same, in the order of the arguments.
+class CliJobs : public ::testing::TestWithParam<const char*> {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(one_.isValid());
+        ASSERT_TRUE(many_.isValid());
+        const QDir first(one_.path());
+        ASSERT_TRUE(first.mkpath(QStringLiteral("a")));
+        ASSERT_TRUE(SlowPicture().save(first.filePath(QStringLiteral("a/x.bmp")), "BMP"));
+        ASSERT_TRUE(ExamplePicture().save(first.filePath(QStringLiteral("icon.ico")), "ICO"));
+        for (const QTemporaryDir* dir : {&one_, &many_}) {
+            const QDir folder(dir->path());
+            ASSERT_TRUE(folder.mkpath(QStringLiteral("a")) && folder.mkpath(QStringLiteral("b")));
+            ASSERT_TRUE(ExamplePicture().save(folder.filePath(QStringLiteral("b/x.bmp")), "BMP"));
+            ASSERT_TRUE(
+                ExamplePicture().save(folder.filePath(QStringLiteral("example.bmp")), "BMP"));
+            // Saved once and copied: Qt's icons differ from one save to the next.
+            for (const char* name : {"a/x.bmp", "icon.ico"}) {
+                ASSERT_TRUE(dir == &one_ ||
+                            QFile::copy(first.filePath(name), folder.filePath(name)));
+            }
+            QFile bad(folder.filePath(QStringLiteral("bad.bmp")));
+            ASSERT_TRUE(bad.open(QIODevice::WriteOnly));
+            bad.write("This is not a bitmap at all.");
+            QFile empty(folder.filePath(QStringLiteral("empty.bmp")));
+            ASSERT_TRUE(empty.open(QIODevice::WriteOnly));
+        }
+    }
+
+    static Result run(const QTemporaryDir& dir, const QStringList& arguments) {
+        QProcess process;
+        process.setWorkingDirectory(dir.path());
+        process.start(QStringLiteral(PENUMBRIX_CONVERT), arguments);
+        process.closeWriteChannel();  // "-" reads nothing
+        EXPECT_TRUE(process.waitForFinished(60000));
+        return {process.exitCode(), process.readAllStandardOutput(),
+                process.readAllStandardError()};
+    }
+
+    // Every file below the folder, by its relative name, with a digest of its bytes.
+    static QMap<QString, QByteArray> filesIn(const QTemporaryDir& dir) {
+        QMap<QString, QByteArray> files;
+        QDirIterator it(dir.path(), QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
+        while (it.hasNext()) {
+            QFile file(it.next());
+            EXPECT_TRUE(file.open(QIODevice::ReadOnly));
+            QCryptographicHash digest(QCryptographicHash::Sha256);
+            digest.addData(&file);
+            files.insert(QDir(dir.path()).relativeFilePath(file.fileName()),
+                         digest.result().toHex());
+        }
+        return files;
+    }
+
+    QTemporaryDir one_;
+    QTemporaryDir many_;
+};
+
+const QStringList kBatch = {"a/x.bmp",     "bad.bmp",  "-",         "example.bmp",
+                            "missing.bmp", "icon.ico", "empty.bmp", "b/x.bmp"};
+
+TEST_P(CliJobs, SayAndWriteWhatOneAtATimeDoesInTheOrderOfTheArguments) {
+    const QString format = QString::fromLatin1(GetParam());
+    const QStringList options = {"--verbose", "-m", "bw", "-f", format, "-d", "out"};
+    const Result one = run(one_, QStringList{"-j", "1"} + options + kBatch);
+    const Result many = run(many_, QStringList{"-j", "4"} + options + kBatch);
+
+    const QString extension = format == QLatin1String("c") ? QStringLiteral("h") : format;
+    EXPECT_EQ(one.exitCode, 1);
+    EXPECT_EQ(QString::fromUtf8(one.err),
+              QStringLiteral("Wrote out/x.bw.%1\n"
+                             "penumbrix-convert: bad.bmp: Bitmap image is not valid.\n"
+                             "penumbrix-convert: standard input: Stream read error.\n"
+                             "Wrote out/example.bw.%1\n"
+                             "penumbrix-convert: missing.bmp: Cannot open file missing.bmp.\n"
+                             "penumbrix-convert: icon.ico: Can only modify an image if it "
+                             "contains a bitmap.\n"
+                             "Wrote out/empty.bw.%1\n"
+                             "penumbrix-convert: b/x.bmp: out/x.bw.%1 was already written for "
+                             "another input.\n"
+                             "Converted 3 of 8 pictures into 3 files in out; 1 empty picture; "
+                             "5 failed.\n")
+                  .arg(extension));
+    EXPECT_EQ(many.exitCode, one.exitCode);
+    EXPECT_EQ(many.err, one.err);
+    EXPECT_EQ(many.out, "");
+    EXPECT_EQ(filesIn(many_), filesIn(one_));
+    EXPECT_GE(QFileInfo(QDir(many_.path()).filePath("out/x.bw." + extension)).size(), 150 * 800)
+        << "the first input's file, not the later one's";
+}
+
+INSTANTIATE_TEST_SUITE_P(Formats, CliJobs, ::testing::Values("bin", "c"));
+
+TEST_F(CliJobs, InfoComesInTheOrderOfTheArguments) {
+    const QStringList batch = {"a/x.bmp", "bad.bmp", "example.bmp", "b/x.bmp", "empty.bmp"};
+    const Result one = run(one_, QStringList{"-j", "1", "-i", "-m", "bw"} + batch);
+    const Result many = run(many_, QStringList{"--jobs", "3", "-i", "-m", "bw"} + batch);
+
+    EXPECT_EQ(one.exitCode, 1);
+    EXPECT_EQ(one.out,
+              "a/x.bmp: width 1200, height 800\n"
+              "  bw: planes 1, bytes per row 150, file size 120000\n"
+              "example.bmp: width 10, height 2\n"
+              "  bw: planes 1, bytes per row 2, file size 4\n"
+              "b/x.bmp: width 10, height 2\n"
+              "  bw: planes 1, bytes per row 2, file size 4\n"
+              "empty.bmp: width 0, height 0\n"
+              "  bw: planes 1, bytes per row 0, file size 0\n");
+    EXPECT_EQ(one.err,
+              "penumbrix-convert: bad.bmp: Bitmap image is not valid.\n"
+              "Read 4 of 5 pictures; 1 empty picture; 1 failed.\n");
+    EXPECT_EQ(many.exitCode, one.exitCode);
+    EXPECT_EQ(many.out, one.out);
+    EXPECT_EQ(many.err, one.err);
+}
+
+// An earlier input that claimed a file but failed before writing it leaves it to a later one,
+// as one at a time.
+TEST_F(CliJobs, FileOfAFailedEarlierInputIsLeftToALaterOne) {
+    const QDir folder(many_.path());
+    ASSERT_TRUE(QFile::remove(folder.filePath(QStringLiteral("a/x.bmp"))));
+    ASSERT_TRUE(QFile::copy(folder.filePath(QStringLiteral("bad.bmp")),
+                            folder.filePath(QStringLiteral("a/x.bmp"))));
+
+    const Result r = run(many_, {"-j", "2", "-m", "bw", "-d", "out", "a/x.bmp", "b/x.bmp"});
+
+    EXPECT_EQ(r.exitCode, 1);
+    EXPECT_EQ(r.err,
+              "penumbrix-convert: a/x.bmp: Bitmap image is not valid.\n"
+              "Converted 1 of 2 pictures into 1 file in out; 1 failed.\n");
+    QFile written(QDir(many_.path()).filePath("out/x.bw.bin"));
+    ASSERT_TRUE(written.open(QIODevice::ReadOnly));
+    EXPECT_EQ(written.readAll(), kExampleBW);
+}
+
 TEST_F(Cli, TakesNamesWithSpacesNonAsciiAndLeadingDashes) {
     const QString name = QStringLiteral("-odd näme ✓.bmp");
     writeBmp(name, ExamplePicture());
@@ -332,7 +484,11 @@ INSTANTIATE_TEST_SUITE_P(
         UsageCase{"BackgroundShortHex", {"--background", "#fff", "a.bmp"}},
         UsageCase{"BackgroundUnknownName", {"--background", "ink", "a.bmp"}},
         UsageCase{"UnknownDither", {"--dither", "random", "a.bmp"}},
-        UsageCase{"MaskOfStandardOutput", {"-m", "bw", "--mask", "-o", "-", "a.bmp"}}),
+        UsageCase{"MaskOfStandardOutput", {"-m", "bw", "--mask", "-o", "-", "a.bmp"}},
+        UsageCase{"NoJobs", {"-j", "0", "a.bmp"}},
+        UsageCase{"NegativeJobs", {"--jobs=-2", "a.bmp"}},
+        UsageCase{"JobsNotANumber", {"-j", "x", "a.bmp"}},
+        UsageCase{"JobsMissing", {"a.bmp", "-j"}}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(Cli, NameSetsTheLabelOfOneInputWithTheModeWhenThereAreSeveral) {

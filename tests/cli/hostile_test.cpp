@@ -568,6 +568,26 @@ TEST_P(HostileSignal, RemovesTheNewFileAndEndsWithTheSignal) {
     EXPECT_EQ(f.read("example.g4.bin"), kOld);
 }
 
+// Interrupted while two inputs save at once, in two threads, each with all three of its
+// renditions begun: all six new files go, the old file stays.
+TEST_P(HostileSignal, RemovesTheNewFilesOfEveryInputSavingAtOnce) {
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const Folder f(dir.path());
+    f.writeBmp("a.bmp", ExamplePicture());
+    f.writeBmp("b.bmp", LargerPicture());
+    f.write("a.g4.bin", kOld);
+    Running running(f, {{"-q", "-j", "2", "a.bmp", "b.bmp"}, {}, {}, true});
+    const QByteArray held = "penumbrix-test: save held\n";
+    ASSERT_TRUE(running.awaitError(held + held));
+    EXPECT_EQ(f.entries().size(), 9u) << "two inputs, the old file and three new files of each";
+    running.signal(GetParam());
+    const Outcome o = running.finish();
+    EXPECT_EQ(StatusText(o.status), std::string("signal ") + ::sigabbrev_np(GetParam()));
+    EXPECT_EQ(f.entries(), (Entries{"a.bmp", "a.g4.bin", "b.bmp"}));
+    EXPECT_EQ(f.read("a.g4.bin"), kOld);
+}
+
 INSTANTIATE_TEST_SUITE_P(Signals, HostileSignal, ::testing::Values(SIGINT, SIGTERM, SIGHUP),
                          [](const auto& info) { return std::string(::sigabbrev_np(info.param)); });
 

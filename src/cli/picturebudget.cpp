@@ -1,0 +1,109 @@
+#include "cli/picturebudget.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <QFile>
+#include <QImage>
+#include <QImageReader>
+#include <algorithm>
+#include <cerrno>
+#include <utility>
+
+#include "platform/bmpheader.h"
+#include "platform/exceptions.h"
+#include "platform/filenames.h"
+#include "platform/memorylimit.h"
+
+PictureBudget::Reservation::Reservation(Reservation&& other) noexcept
+    : budget_(std::exchange(other.budget_, nullptr)), bytes_(std::exchange(other.bytes_, 0)) {}
+
+PictureBudget::Reservation& PictureBudget::Reservation::operator=(Reservation&& other) noexcept {
+    if (this != &other) {
+        if (budget_ != nullptr) {
+            budget_->giveBack(bytes_);
+        }
+        budget_ = std::exchange(other.budget_, nullptr);
+        bytes_ = std::exchange(other.bytes_, 0);
+    }
+    return *this;
+}
+
+PictureBudget::Reservation::~Reservation() {
+    if (budget_ != nullptr) {
+        budget_->giveBack(bytes_);
+    }
+}
+
+PictureBudget::Reservation PictureBudget::reserve(qint64 bytes) {
+    bytes = std::clamp<qint64>(bytes, 0, total_);
+    std::unique_lock lock(mutex_);
+    const quint64 ticket = nextTicket_++;
+    changed_.wait(lock, [&] { return ticket == serving_ && used_ + bytes <= total_; });
+    used_ += bytes;
+    ++serving_;
+    lock.unlock();
+    changed_.notify_all();  // the next in turn may fit too
+    return Reservation(this, bytes);
+}
+
+void PictureBudget::giveBack(qint64 bytes) {
+    {
+        const std::lock_guard lock(mutex_);
+        used_ -= bytes;
+    }
+    changed_.notify_all();
+}
+
+qint64 PictureBytesToReserve(const QString& path, qint64 limit) {
+    const QByteArray name = EncodeFileName(path);
+    struct stat st {};
+    // Looked at before it is opened, and opened without waiting: opening a device or a pipe
+    // may act on it, and a stream read here would be lost to the load.
+    if (::stat(name.constData(), &st) != 0 || !S_ISREG(st.st_mode)) {
+        return limit;
+    }
+    int fd;
+    do {
+        fd = ::open(name.constData(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
+    } while (fd < 0 && errno == EINTR);
+    if (fd < 0) {
+        return limit;
+    }
+    QFile file;
+    if (!file.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
+        ::close(fd);
+        return limit;
+    }
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        return limit;
+    }
+    if (st.st_size == 0) {
+        return 0;  // a picture without pixels
+    }
+    const auto bytesOf = [&](qint64 width, qint64 height, qint64 bytesPerPixel) {
+        return PixelsFit(width, height, bytesPerPixel, limit) ? width * height * bytesPerPixel
+                                                              : limit;
+    };
+    // A BMP file as our own loader reads it; what its header check refuses fails before any
+    // pixels are held.
+    if (file.peek(2) == "BM") {
+        try {
+            const BmpHeader header = ReadBmpHeader(file);
+            return bytesOf(header.width, header.height, 4);
+        } catch (const Exception&) {
+            return 0;
+        }
+    }
+    QImageReader reader(&file);
+    reader.setDecideFormatFromContent(true);
+    const QSize size = reader.size();
+    if (!size.isValid()) {
+        return limit;
+    }
+    const QImage::Format format = reader.imageFormat();
+    const int bitsPerPixel =
+        format == QImage::Format_Invalid ? 32 : QImage::toPixelFormat(format).bitsPerPixel();
+    return bytesOf(size.width(), size.height(), std::max(4, (bitsPerPixel + 7) / 8));
+}

@@ -1,0 +1,59 @@
+// The memory bound of one picture (PictureMemoryLimit), shared by the inputs of a batch that
+// are converted at once, so that several large pictures together take no more than one may
+// take alone. Before an input loads its whole picture it reserves the picture's bytes from the
+// budget, waiting while other inputs hold them, and gives them back when it is done. An input
+// holds at most one reservation and waits for nothing else while it holds it, so the holders
+// always finish. Reservations are served in the order they are asked for: a large picture is
+// not passed over by small ones for ever. A picture whose size cannot be known before it is
+// decoded reserves the whole bound and so is loaded alone; one larger than the bound reserves
+// the whole bound and fails in the loader as it fails alone. The streamed conversion of a BMP
+// file holds only a few rows and reserves nothing for them.
+#pragma once
+
+#include <QString>
+#include <QtGlobal>
+#include <condition_variable>
+#include <mutex>
+
+class PictureBudget {
+public:
+    explicit PictureBudget(qint64 bytes) : total_(bytes) {}
+
+    // Bytes taken from the budget until the reservation goes.
+    class Reservation {
+    public:
+        Reservation() = default;
+        Reservation(Reservation&& other) noexcept;
+        Reservation& operator=(Reservation&& other) noexcept;
+        ~Reservation();
+
+    private:
+        friend class PictureBudget;
+        Reservation(PictureBudget* budget, qint64 bytes) : budget_(budget), bytes_(bytes) {}
+
+        PictureBudget* budget_ = nullptr;
+        qint64 bytes_ = 0;
+    };
+
+    qint64 total() const { return total_; }
+    // Takes `bytes`, at most the whole budget, once they are free and every earlier
+    // reservation has been served.
+    Reservation reserve(qint64 bytes);
+
+private:
+    void giveBack(qint64 bytes);
+
+    const qint64 total_;
+    std::mutex mutex_;
+    std::condition_variable changed_;
+    qint64 used_ = 0;
+    quint64 nextTicket_ = 0;  // the turn of the next reservation asked for
+    quint64 serving_ = 0;     // the turn that is served next
+};
+
+// The bytes to reserve for the whole picture of the file `path`, at most `limit`: its size as
+// its header gives it (a BMP file's as our own loader reads it, others' as Qt's readers do), at
+// 4 bytes a pixel or more as its pixel format needs; none for an empty file or a BMP file that
+// the loader refuses at once; `limit` when nothing tells before decoding (metafiles, streams,
+// what no reader knows). The file is opened only when it is a plain file.
+qint64 PictureBytesToReserve(const QString& path, qint64 limit);

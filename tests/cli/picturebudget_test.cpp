@@ -1,0 +1,132 @@
+// The memory bound shared by the pictures of a batch, and what each input reserves from it.
+#include "cli/picturebudget.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <QBuffer>
+#include <QFile>
+#include <QImage>
+#include <QTemporaryDir>
+#include <atomic>
+#include <optional>
+#include <thread>
+
+#include "bmpbytes.h"
+
+namespace {
+
+TEST(PictureBudget, AReservationWaitsUntilTheBytesAreGivenBack) {
+    PictureBudget budget(100);
+    std::optional<PictureBudget::Reservation> whole = budget.reserve(100);
+    std::atomic<bool> givenBack{false};
+    bool sawGivenBack = false;
+    std::thread other([&] {
+        const PictureBudget::Reservation half = budget.reserve(50);
+        sawGivenBack = givenBack.load();
+    });
+    givenBack = true;
+    whole.reset();
+    other.join();
+    EXPECT_TRUE(sawGivenBack);
+}
+
+TEST(PictureBudget, ReservationsAddUpAndMoreThanTheWholeTakesTheWhole) {
+    PictureBudget budget(100);
+    {
+        // Each would wait for ever if the bytes before it were counted wrongly.
+        const PictureBudget::Reservation a = budget.reserve(40);
+        const PictureBudget::Reservation b = budget.reserve(60);
+        const PictureBudget::Reservation none = budget.reserve(0);
+    }
+    PictureBudget::Reservation over = budget.reserve(1000);  // the whole, not a wait for ever
+    PictureBudget::Reservation moved = std::move(over);
+    moved = PictureBudget::Reservation();
+    const PictureBudget::Reservation all = budget.reserve(100);
+}
+
+QByteArray Encoded(const QImage& image, const char* format) {
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    EXPECT_TRUE(image.save(&buffer, format));
+    return bytes;
+}
+
+struct PeekCase {
+    const char* name;
+    QByteArray bytes;
+    qint64 expected;  // -1: the limit
+};
+
+void PrintTo(const PeekCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+constexpr qint64 kLimit = qint64(1) << 20;
+
+class PictureBytes : public ::testing::TestWithParam<PeekCase> {};
+
+TEST_P(PictureBytes, FollowTheHeaderOrTakeTheWholeLimit) {
+    const PeekCase& c = GetParam();
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    QFile file(dir.filePath(QStringLiteral("picture")));
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(c.bytes);
+    file.close();
+    EXPECT_EQ(PictureBytesToReserve(file.fileName(), kLimit), c.expected < 0 ? kLimit : c.expected);
+}
+
+QImage Filled(int width, int height, QImage::Format format) {
+    QImage image(width, height, format);
+    image.fill(Qt::gray);
+    return image;
+}
+
+QByteArray Bmp24() {
+    BmpLayout layout(10, 2, 24);
+    layout.pixels = QByteArray(2 * 32, '\x40');
+    return BmpBytes(layout);
+}
+
+// 1024 x 1024 pixels in a few bytes: a run-length file's length says nothing of its pixels.
+QByteArray LargeRunLengthBmp() {
+    BmpLayout layout(1024, 1024, 8, 1);
+    layout.colorsUsed = 1;
+    layout.palette = {qRgb(0, 0, 0)};
+    layout.pixels = QByteArray::fromHex("0001");  // the end of the picture
+    return BmpBytes(layout);
+}
+
+QByteArray Bmp8TopDown() {
+    BmpLayout layout(7, -3, 8);
+    layout.colorsUsed = 2;
+    layout.palette = {qRgb(0, 0, 0), qRgb(255, 255, 255)};
+    layout.pixels = QByteArray(3 * 8, '\1');
+    return BmpBytes(layout);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Files, PictureBytes,
+    ::testing::Values(
+        PeekCase{"Bmp24", Bmp24(), 10 * 2 * 4}, PeekCase{"Bmp8TopDown", Bmp8TopDown(), 7 * 3 * 4},
+        PeekCase{"Png", Encoded(Filled(30, 20, QImage::Format_RGB32), "PNG"), 30 * 20 * 4},
+        PeekCase{"PngGray", Encoded(Filled(30, 20, QImage::Format_Grayscale8), "PNG"), 30 * 20 * 4},
+        PeekCase{"Png16Bit", Encoded(Filled(30, 20, QImage::Format_RGBA64), "PNG"), 30 * 20 * 8},
+        PeekCase{"OverTheLimit", LargeRunLengthBmp(), -1}, PeekCase{"Empty", QByteArray(), 0},
+        PeekCase{"BmpRefused", BmpBytes(BmpLayout(10, 2, 7)), 0},
+        PeekCase{"NoPicture", "This is not a picture at all.", -1}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(PictureBytes, StreamsAndMissingFilesTakeTheWholeLimitUnread) {
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString fifo = dir.filePath(QStringLiteral("fifo.bmp"));
+    ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+    EXPECT_EQ(PictureBytesToReserve(fifo, kLimit), kLimit);  // not opened: no wait for a writer
+    EXPECT_EQ(PictureBytesToReserve(dir.filePath(QStringLiteral("missing.bmp")), kLimit), kLimit);
+    EXPECT_EQ(PictureBytesToReserve(dir.path(), kLimit), kLimit);
+}
+
+}  // namespace
