@@ -1,4 +1,5 @@
-// Feeds any bytes to the picture decoders of every kind. Each must give a picture or one of
+// Feeds any bytes to the picture decoders of every kind, and to the converter's loader that
+// picks one by the content. Each must give a picture or one of
 // the program's errors: no crash, no sanitizer report, no hang, no runaway memory. A bitmap's
 // rows read one at a time must be the picture's. Metafiles are drawn here in process, as the
 // metafile helper draws them, so that the fuzzer sees into the renderers; the programs run
@@ -11,6 +12,7 @@
 #include <cstring>
 #include <vector>
 
+#include "platform/anypicture.h"
 #include "platform/bmpheader.h"
 #include "platform/bmprowreader.h"
 #include "platform/exceptions.h"
@@ -83,6 +85,23 @@ void Decode(const QByteArray& bytes, Picture::Kind kind) {
     }
 }
 
+// The converter's loader, which picks the reader by the content: a picture of a plain kind, or
+// one of the program's errors.
+void DecodeAny(const QByteArray& bytes) {
+    QBuffer buffer;
+    buffer.setData(bytes);
+    buffer.open(QIODevice::ReadOnly);
+    try {
+        const Picture picture = DecodeAnyPicture(buffer, false, kMemoryLimit);
+        if (picture.width() < 0 || picture.height() < 0 ||
+            (picture.isBitmap() && picture.width() > 0 && picture.height() > 0 &&
+             picture.pixels().size() != QSize(picture.width(), picture.height()))) {
+            std::abort();
+        }
+    } catch (const Exception&) {
+    }
+}
+
 }  // namespace
 
 // Qt keeps fontconfig's patterns for the fonts of metafile text in its font caches, which are
@@ -109,5 +128,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     Decode(bytes, Picture::Kind::Bitmap);
     Decode(bytes, Picture::Kind::Icon);
     Decode(bytes, Picture::Kind::Metafile);
+    DecodeAny(bytes);
     return 0;
 }
