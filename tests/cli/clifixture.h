@@ -49,11 +49,13 @@ protected:
         return names;
     }
 
-    // Runs penumbrix-convert in the temporary folder.
-    Result run(const QStringList& arguments) const {
+    // Runs penumbrix-convert in the temporary folder, `input` on its standard input.
+    Result run(const QStringList& arguments, const QByteArray& input = QByteArray()) const {
         QProcess process;
         process.setWorkingDirectory(dir_.path());
         process.start(QStringLiteral(PENUMBRIX_CONVERT), arguments);
+        process.write(input);
+        process.closeWriteChannel();
         EXPECT_TRUE(process.waitForFinished(60000));
         EXPECT_EQ(process.exitStatus(), QProcess::NormalExit);
         return {process.exitCode(), process.readAllStandardOutput(),

@@ -2,51 +2,14 @@
 // the bytes of the same picture saved as a 24-bit BMP, whatever the file is named.
 #include <gtest/gtest.h>
 
-#include <QDir>
-#include <QFile>
-#include <QProcess>
-#include <QTemporaryDir>
-
+#include "clifixture.h"
 #include "corpusfiles.h"
 #include "formatpicture.h"
 
 namespace {
 
-struct Result {
-    int exitCode = -1;
-    QByteArray out;
-    QByteArray err;
-};
-
-class InputFormats : public ::testing::Test {
+class InputFormats : public Cli {
 protected:
-    void SetUp() override { ASSERT_TRUE(dir_.isValid()); }
-
-    QString path(const QString& name) const { return dir_.filePath(name); }
-
-    void write(const QString& name, const QByteArray& bytes) const {
-        QFile file(path(name));
-        EXPECT_TRUE(file.open(QIODevice::WriteOnly));
-        file.write(bytes);
-    }
-
-    QByteArray read(const QString& name) const {
-        QFile file(path(name));
-        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<missing>");
-    }
-
-    Result run(const QStringList& arguments, const QByteArray& input = QByteArray()) const {
-        QProcess process;
-        process.setWorkingDirectory(dir_.path());
-        process.start(QStringLiteral(PENUMBRIX_CONVERT), arguments);
-        process.write(input);
-        process.closeWriteChannel();
-        EXPECT_TRUE(process.waitForFinished(60000));
-        EXPECT_EQ(process.exitStatus(), QProcess::NormalExit);
-        return {process.exitCode(), process.readAllStandardOutput(),
-                process.readAllStandardError()};
-    }
-
     // The three BIN files of `name` converted with -m all: "<bw>|<g4>|<g8>".
     QByteArray converted(const QString& name) const {
         const Result r = run({"-q", "-m", "all", name});
@@ -60,12 +23,9 @@ protected:
     QByteArray convertedAsBmp(const QImage& image) const {
         const QByteArray bmp = ImageBytes(image.convertToFormat(QImage::Format_RGB888), "bmp");
         EXPECT_EQ(bmp.mid(28, 2), QByteArray("\x18\x00", 2));  // 24 bits a pixel
-        write("reference.bmp", bmp);
+        writeFile("reference.bmp", bmp);
         return converted("reference.bmp");
     }
-
-private:
-    QTemporaryDir dir_;
 };
 
 struct FormatCase {
@@ -87,7 +47,7 @@ TEST_P(LosslessFormats, GiveTheBytesOfTheSamePictureAsBmp) {
         c.writer ? ImageBytes(FormatPicture(c.palette), c.writer)
                  : Contents(QStringLiteral(PENUMBRIX_FORMATS "/%1").arg(QLatin1String(c.fixture)));
     ASSERT_FALSE(bytes.isEmpty());
-    write(QStringLiteral("picture.%1").arg(QLatin1String(c.name)), bytes);
+    writeFile(QStringLiteral("picture.%1").arg(QLatin1String(c.name)), bytes);
 
     const QByteArray expected = convertedAsBmp(FormatPicture(c.palette));
 
@@ -114,9 +74,9 @@ INSTANTIATE_TEST_SUITE_P(
 TEST_F(InputFormats, PictureLoadsWhateverItIsNamed) {
     const QByteArray png = ImageBytes(FormatPicture(), "png");
     const QByteArray expected = convertedAsBmp(FormatPicture());
-    write("sprite.bmp", png);
-    write("sprite", png);
-    write("bitmap.png", ImageBytes(FormatPicture(), "bmp"));
+    writeFile("sprite.bmp", png);
+    writeFile("sprite", png);
+    writeFile("bitmap.png", ImageBytes(FormatPicture(), "bmp"));
 
     EXPECT_EQ(converted("sprite.bmp"), expected);
     EXPECT_EQ(converted("sprite"), expected);
@@ -129,7 +89,7 @@ TEST_F(InputFormats, PictureLoadsWhateverItIsNamed) {
 
 // JPEG is lossy: only that it converts, at its size.
 TEST_F(InputFormats, JpegConvertsAtItsSize) {
-    write("photo.jpg", ImageBytes(FormatPicture(), "jpeg"));
+    writeFile("photo.jpg", ImageBytes(FormatPicture(), "jpeg"));
 
     const Result info = run({"-m", "g4", "-i", "photo.jpg"});
     EXPECT_EQ(info.exitCode, 0);
@@ -152,16 +112,16 @@ TEST_F(InputFormats, PngWithAlphaConvertsByTheStoredColour) {
             translucent.setPixel(x, y, qRgba(qRed(c), qGreen(c), qBlue(c), (x * 41 + y) % 256));
         }
     }
-    write("sprite.png", ImageBytes(translucent, "png"));
+    writeFile("sprite.png", ImageBytes(translucent, "png"));
 
     EXPECT_EQ(converted("sprite.png"), convertedAsBmp(FormatPicture()));
 }
 
 // A file that no reader takes fails alone, named; the inputs after it still convert.
 TEST_F(InputFormats, FileThatNoReaderTakesFailsAlone) {
-    write("notes.txt", "Not a picture.\n");
-    write("broken.bmp", "Not a picture.\n");
-    write("sprite.png", ImageBytes(FormatPicture(), "png"));
+    writeFile("notes.txt", "Not a picture.\n");
+    writeFile("broken.bmp", "Not a picture.\n");
+    writeFile("sprite.png", ImageBytes(FormatPicture(), "png"));
 
     const Result r = run({"-m", "bw", "notes.txt", "broken.bmp", "sprite.png"});
 
@@ -175,7 +135,7 @@ TEST_F(InputFormats, FileThatNoReaderTakesFailsAlone) {
 
 // A PNG of a few bytes that declares 1000000 x 1000000 pixels is refused before it is decoded.
 TEST_F(InputFormats, HugePictureIsRefusedBeforeDecoding) {
-    write("huge.png", Contents(QStringLiteral(PENUMBRIX_FORMATS "/huge-header.png")));
+    writeFile("huge.png", Contents(QStringLiteral(PENUMBRIX_FORMATS "/huge-header.png")));
 
     const Result r = run({"-m", "bw", "huge.png"});
 
