@@ -492,7 +492,8 @@ void Batch::writeRendition(const QString& input, const PlannedOutput& out, const
         QByteArray bytes = SpriteBin(rendition, out.mode, width, height, options_.sprite);
         if (options_.format != OutputFormat::Bin) {
             const QString identifier = identifierFor(input, out);
-            const PictureFigures figures = figuresOf(out.mode, width, height);
+            PictureFigures figures = figuresOf(out.mode, width, height);
+            figures.mask = out.mask;
             bytes = options_.format == OutputFormat::C
                         ? FormatCHeader(identifier, figures, bytes, options_.rows)
                         : FormatAsm(identifier, figures, bytes,

@@ -112,10 +112,15 @@ QByteArray LayoutLines(const QByteArray& name, const PictureFigures& f) {
     const QString tiles = QStringLiteral(
         "Tiles left to right, then top to bottom, one after another: tile t at offset "
         "t * tile size, its plane k at t * tile size + k * plane size.");
-    const QString planes = QStringLiteral(
-                               "Plane k is bit k of each pixel's ink (0 white .. %1 black); rows "
-                               "top down; leftmost pixel in bit 7; fill bits 0.")
-                               .arg((1 << f.planes) - 1);
+    const QString planes =
+        f.mask ? QStringLiteral(
+                     "A bit is 1 where the pixel is transparent (alpha below 128), 0 "
+                     "where it is opaque; rows top down; leftmost pixel in bit 7; "
+                     "fill bits 0.")
+               : QStringLiteral(
+                     "Plane k is bit k of each pixel's ink (0 white .. %1 black); rows "
+                     "top down; leftmost pixel in bit 7; fill bits 0.")
+                     .arg((1 << f.planes) - 1);
     return first.toLatin1() + '\n' + (f.isSheet() ? tiles.toLatin1() + '\n' : QByteArray()) +
            planes.toLatin1();
 }

@@ -13,7 +13,8 @@ struct PictureFigures {
     int height = 0;
     int planes = 0;
     int bytesPerRow = 0;
-    int tiles = 0;  // 0: a single picture, not a sheet
+    int tiles = 0;      // 0: a single picture, not a sheet
+    bool mask = false;  // a transparency mask: bit 1 where transparent, not ink
 
     bool isSheet() const { return tiles > 0; }
     int planeSize() const { return height * bytesPerRow; }

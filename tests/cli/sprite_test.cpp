@@ -83,6 +83,8 @@ TEST_F(Sprite, MaskIsNamedAfterItsPictureInEveryFormat) {
     ASSERT_EQ(r.exitCode, 0) << r.err.toStdString();
     EXPECT_TRUE(read("ship.mask.h").contains("static const unsigned char ship_mask[4] = {"));
     EXPECT_TRUE(read("ship.mask.h").contains("0xC8, 0x80, 0x00, 0x80"));
+    EXPECT_TRUE(read("ship.mask.h").contains("A bit is 1 where the pixel is transparent"));
+    EXPECT_TRUE(read("ship.bw.h").contains("Plane k is bit k of each pixel's ink"));
 
     // A picture without alpha has an all-zero mask.
     r = run({"-q", "-m", "bw", "--mask", "opaque.bmp"});
