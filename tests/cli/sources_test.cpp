@@ -358,10 +358,23 @@ void PrintTo(const Compiler& c, std::ostream* os) {
     *os << c.standard;
 }
 
-class CHeader : public Sources, public ::testing::WithParamInterface<Compiler> {};
+class CHeader : public Sources, public ::testing::WithParamInterface<Compiler> {
+protected:
+    // Builds `source` as main.c, which includes pic.h, into "program", strictly with the
+    // parameter's compiler and standard.
+    void buildProgram(const char* source) const {
+        const Compiler& c = GetParam();
+        write("main.c", source);
+        QFile::remove(path("program"));
+        const Finished build =
+            run(c.program, {"-x", c.language, QStringLiteral("-std=%1").arg(c.standard), "-Wall",
+                            "-Wextra", "-pedantic", "-Werror", "-o", "program", "main.c"});
+        ASSERT_EQ(build.exitCode, 0) << build.err.toStdString() << read("pic.h").toStdString();
+        EXPECT_EQ(build.err, "");
+    }
+};
 
 TEST_P(CHeader, CompilesStrictlyAndReachesEveryPlane) {
-    const Compiler& c = GetParam();
     for (const Sample& sample : kSamples) {
         const QByteArray bin = binOf(sample);
         for (const bool rows : {false, true}) {
@@ -373,13 +386,8 @@ TEST_P(CHeader, CompilesStrictlyAndReachesEveryPlane) {
                 options << "--rows";
             }
             ASSERT_TRUE(convert(sample, options, "pic.h"));
-            write("main.c", bin.isEmpty() ? kCProgramWithoutBytes : kCProgram);
-            QFile::remove(path("program"));
-            const Finished build = run(
-                c.program, {"-x", c.language, QStringLiteral("-std=%1").arg(c.standard), "-Wall",
-                            "-Wextra", "-pedantic", "-Werror", "-o", "program", "main.c"});
-            ASSERT_EQ(build.exitCode, 0) << build.err.toStdString() << read("pic.h").toStdString();
-            EXPECT_EQ(build.err, "");
+            ASSERT_NO_FATAL_FAILURE(
+                buildProgram(bin.isEmpty() ? kCProgramWithoutBytes : kCProgram));
 
             QByteArray expected = QStringLiteral("%1 %2 %3 %4 %5\n")
                                       .arg(sample.width)
@@ -400,20 +408,13 @@ TEST_P(CHeader, CompilesStrictlyAndReachesEveryPlane) {
 }
 
 TEST_P(CHeader, SheetCompilesStrictlyAndReachesEveryPlaneOfEveryTile) {
-    const Compiler& c = GetParam();
     for (const Sheet& sheet : kSheets) {
         const QByteArray bin = binOf(sheet);
         for (const bool rows : {false, true}) {
             SCOPED_TRACE(
                 QStringLiteral("sheet %1%2").arg(sheet.mode, rows ? " --rows" : "").toStdString());
             write("pic.h", FormatCHeader("pic", sheet.figures(), bin, rows));
-            write("main.c", kCSheetProgram);
-            QFile::remove(path("program"));
-            const Finished build = run(
-                c.program, {"-x", c.language, QStringLiteral("-std=%1").arg(c.standard), "-Wall",
-                            "-Wextra", "-pedantic", "-Werror", "-o", "program", "main.c"});
-            ASSERT_EQ(build.exitCode, 0) << build.err.toStdString() << read("pic.h").toStdString();
-            EXPECT_EQ(build.err, "");
+            ASSERT_NO_FATAL_FAILURE(buildProgram(kCSheetProgram));
 
             QByteArray expected = QStringLiteral("%1 %2 %3 %4 %5 %6 %7\n")
                                       .arg(Sheet::kWidth)
