@@ -245,8 +245,7 @@ void Batch::describe(const QString& input) {
         text += QStringLiteral(" (fitted from %1 x %2)").arg(loaded.width()).arg(loaded.height());
     }
     text += QLatin1Char('\n');
-    const bool sheet = work.tiles.isValid() && w > 0 && h > 0;
-    if (sheet) {
+    if (work.sheet(w, h)) {
         const auto tiles = TileRects(w, h, work.tiles).size();
         text += QStringLiteral("  tiles: %1 of %2 x %3\n")
                     .arg(tiles)
@@ -266,9 +265,8 @@ void Batch::describe(const QString& input) {
                     .arg(name)
                     .arg(figures.planes)
                     .arg(figures.bytesPerRow)
-                    .arg(sheet ? PictureBinSize(mode, figures.width, figures.height) *
-                                     (qint64(w / figures.width) * (h / figures.height))
-                               : PictureBinSize(mode, w, h));
+                    .arg(PictureBinSize(mode, figures.width, figures.height) *
+                         std::max(figures.tiles, 1));
     }
     blame_ = QStringLiteral("standard output");
     console_.output(EncodeFileName(text));
@@ -485,8 +483,8 @@ void Batch::writeRendition(const QString& input, const PlannedOutput& out, const
                            int width, int height) {
     const bool toStandardOutput = out.path == QLatin1String("-");
     blame_ = toStandardOutput ? QStringLiteral("standard output") : out.path;
-    const bool sheet = options_.sprite.tiles.isValid() && width > 0 && height > 0;
-    if (options_.format == OutputFormat::Bin && !toStandardOutput && !sheet) {
+    if (options_.format == OutputFormat::Bin && !toStandardOutput &&
+        !options_.sprite.sheet(width, height)) {
         WritePictureBin(out.path, rendition, out.mode, width, height, [](const QString&) {});
     } else {
         QByteArray bytes = SpriteBin(rendition, out.mode, width, height, options_.sprite);
@@ -511,7 +509,7 @@ void Batch::writeRendition(const QString& input, const PlannedOutput& out, const
 // The figures of one picture of the output: the whole picture, or one tile of a sheet.
 PictureFigures Batch::figuresOf(TGrayMode mode, int width, int height) const {
     const QSize& tile = options_.sprite.tiles;
-    if (tile.isValid() && width > 0 && height > 0) {
+    if (options_.sprite.sheet(width, height)) {
         PictureFigures figures{tile.width(), tile.height(), LevelTableOf(mode)->planes,
                                PictureBinBytesPerRow(tile.width())};
         figures.tiles = (width / tile.width()) * (height / tile.height());

@@ -1,20 +1,17 @@
 #include "cli/picturebudget.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <QFile>
 #include <QImage>
 #include <QImageReader>
 #include <algorithm>
-#include <cerrno>
+#include <memory>
 #include <utility>
 
+#include "platform/anypicture.h"
 #include "platform/bmpheader.h"
 #include "platform/exceptions.h"
-#include "platform/filenames.h"
 #include "platform/memorylimit.h"
+#include "platform/pictureloader.h"
 
 PictureBudget::Reservation::Reservation(Reservation&& other) noexcept
     : budget_(std::exchange(other.budget_, nullptr)), bytes_(std::exchange(other.bytes_, 0)) {}
@@ -57,29 +54,16 @@ void PictureBudget::giveBack(qint64 bytes) {
 }
 
 qint64 PictureBytesToReserve(const QString& path, qint64 limit) {
-    const QByteArray name = EncodeFileName(path);
-    struct stat st {};
-    // Looked at before it is opened, and opened without waiting: opening a device or a pipe
-    // may act on it, and a stream read here would be lost to the load.
-    if (::stat(name.constData(), &st) != 0 || !S_ISREG(st.st_mode)) {
+    // Only a plain file is looked into: opening a device or a pipe may act on it, and a
+    // stream read here would be lost to the load.
+    std::unique_ptr<QFile> opened;
+    try {
+        opened = OpenPictureFile(path, OtherFiles::Refuse).file;
+    } catch (const EFOpenError&) {
         return limit;
     }
-    int fd;
-    do {
-        fd = ::open(name.constData(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
-    } while (fd < 0 && errno == EINTR);
-    if (fd < 0) {
-        return limit;
-    }
-    QFile file;
-    if (!file.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
-        ::close(fd);
-        return limit;
-    }
-    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-        return limit;
-    }
-    if (st.st_size == 0) {
+    QFile& file = *opened;
+    if (file.size() == 0) {
         return 0;  // a picture without pixels
     }
     const auto bytesOf = [&](qint64 width, qint64 height, qint64 bytesPerPixel) {
@@ -88,7 +72,7 @@ qint64 PictureBytesToReserve(const QString& path, qint64 limit) {
     };
     // A BMP file as our own loader reads it; what its header check refuses fails before any
     // pixels are held.
-    if (file.peek(2) == "BM") {
+    if (StartsAsBitmap(file)) {
         try {
             const BmpHeader header = ReadBmpHeader(file);
             return bytesOf(header.width, header.height, 4);

@@ -67,7 +67,7 @@ Sprite MakeSprite(Picture loaded, const SpriteWork& work, const std::vector<TGra
 
 QByteArray SpriteBin(const Picture& rendition, TGrayMode mode, int width, int height,
                      const SpriteWork& work) {
-    if (work.tiles.isValid() && width > 0 && height > 0) {
+    if (work.sheet(width, height)) {
         return PackTileSheet(rendition, mode, work.tiles);
     }
     return PackPictureBin(rendition, mode, width, height);

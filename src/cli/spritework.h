@@ -20,6 +20,9 @@ struct SpriteWork {
     QSize fit;    // not valid: the picture's own size
     QSize tiles;  // not valid: one picture a file
 
+    // Whether a picture of this size is written as a sheet of tiles; one without pixels is not.
+    bool sheet(int width, int height) const { return tiles.isValid() && width > 0 && height > 0; }
+
     // False when none is asked for: the conversion is the plain one, byte for byte.
     bool any() const {
         return background || mask || dither != Dither::None || invert || fit.isValid() ||

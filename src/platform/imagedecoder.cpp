@@ -4,6 +4,7 @@
 #include <QImageReader>
 #include <algorithm>
 #include <climits>
+#include <mutex>
 #include <new>
 #include <utility>
 
@@ -80,6 +81,15 @@ QString DisplayName(const QByteArray& format) {
 
 }  // namespace
 
+void LetImageReadersTake(qint64 memoryLimit) {
+    const int megabytes = int(std::clamp<qint64>(memoryLimit >> 20, 1, INT_MAX));
+    static std::mutex setting;
+    const std::lock_guard lock(setting);
+    if (QImageReader::allocationLimit() != megabytes) {
+        QImageReader::setAllocationLimit(megabytes);
+    }
+}
+
 QByteArray ImageFormatOf(QIODevice& device) {
     if (EndsAsTga(device)) {
         return QByteArrayLiteral("tga");
@@ -93,9 +103,7 @@ QByteArray ImageFormatOf(QIODevice& device) {
 }
 
 Picture DecodeImage(QIODevice& device, const QByteArray& format, qint64 memoryLimit) {
-    // Qt's readers refuse images beyond their own limit (256 MB unless told); ours is the one
-    // that holds.
-    QImageReader::setAllocationLimit(int(std::clamp<qint64>(memoryLimit >> 20, 1, INT_MAX)));
+    LetImageReadersTake(memoryLimit);
     QImageReader reader(&device, format);
     reader.setAutoDetectImageFormat(false);
     reader.setAutoTransform(false);

@@ -9,6 +9,12 @@
 
 class QIODevice;
 
+// Lets Qt's readers take pictures up to `memoryLimit` bytes: they refuse images beyond a limit
+// of their own (256 MB unless told), and ours is the one that holds. It is one setting for the
+// process and pictures may be decoded in several threads at once, so it is changed only when
+// it differs.
+void LetImageReadersTake(qint64 memoryLimit);
+
 // The format that Qt's readers find in the content at the device's position, as Qt names it
 // ("png", "gif", "jpeg", "pbm", ...); empty when no reader takes it. The position stays.
 QByteArray ImageFormatOf(QIODevice& device);

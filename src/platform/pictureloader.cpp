@@ -7,11 +7,8 @@
 #include <QBuffer>
 #include <QFile>
 #include <QFileInfo>
-#include <QImageReader>
 #include <algorithm>
 #include <cerrno>
-#include <climits>
-#include <mutex>
 #include <new>
 #include <utility>
 
@@ -19,6 +16,7 @@
 #include "platform/exceptions.h"
 #include "platform/filenames.h"
 #include "platform/icondecoder.h"
+#include "platform/imagedecoder.h"
 #include "platform/metafileprocess.h"
 
 namespace {
@@ -78,17 +76,7 @@ Picture::Kind PictureKindOfPath(const QString& path) {
 }
 
 Picture DecodePicture(QIODevice& device, Picture::Kind kind, qint64 memoryLimit) {
-    // Qt's readers refuse images beyond their own limit (256 MB unless told); ours is the one
-    // that holds. It is one setting for the process, and pictures may be decoded in several
-    // threads at once: it is changed only when it differs.
-    const int megabytes = int(std::clamp<qint64>(memoryLimit >> 20, 1, INT_MAX));
-    {
-        static std::mutex setting;
-        const std::lock_guard lock(setting);
-        if (QImageReader::allocationLimit() != megabytes) {
-            QImageReader::setAllocationLimit(megabytes);
-        }
-    }
+    LetImageReadersTake(memoryLimit);  // icons are read by Qt's reader
     try {
         switch (kind) {
             case Picture::Kind::Bitmap:
