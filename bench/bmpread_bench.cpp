@@ -10,8 +10,8 @@
 
 #include "benchsize.h"
 #include "photo.h"
-#include "platform/bmpheader.h"
-#include "platform/bmprowreader.h"
+#include "platform/pictures/bmpheader.h"
+#include "platform/pictures/bmprowreader.h"
 
 namespace {
 

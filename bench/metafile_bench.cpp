@@ -5,9 +5,9 @@
 
 #include <QFile>
 
-#include "platform/memorylimit.h"
-#include "platform/metafileprocess.h"
-#include "platform/metafilerenderer.h"
+#include "metafile/metafilerenderer.h"
+#include "platform/limits/memorylimit.h"
+#include "platform/pictures/metafileprocess.h"
 
 namespace {
 

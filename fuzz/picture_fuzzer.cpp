@@ -12,12 +12,12 @@
 #include <cstring>
 #include <vector>
 
-#include "platform/anypicture.h"
-#include "platform/bmpheader.h"
-#include "platform/bmprowreader.h"
-#include "platform/exceptions.h"
-#include "platform/metafilerenderer.h"
-#include "platform/pictureloader.h"
+#include "metafile/metafilerenderer.h"
+#include "platform/errors/exceptions.h"
+#include "platform/pictures/anypicture.h"
+#include "platform/pictures/bmpheader.h"
+#include "platform/pictures/bmprowreader.h"
+#include "platform/pictures/pictureloader.h"
 
 namespace {
 

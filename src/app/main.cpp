@@ -4,7 +4,7 @@
 #include <QApplication>
 
 #include "app/startup.h"
-#include "platform/signalcleanup.h"
+#include "platform/files/signalcleanup.h"
 
 int main(int argc, char* argv[]) {
     // Ended by the session or the system, the window leaves no unfinished save behind.

@@ -1,8 +1,8 @@
 #include "cli/bitmapinput.h"
 
-#include "platform/anypicture.h"
-#include "platform/exceptions.h"
-#include "platform/pictureloader.h"
+#include "platform/errors/exceptions.h"
+#include "platform/pictures/anypicture.h"
+#include "platform/pictures/pictureloader.h"
 
 std::optional<BitmapInput> OpenBitmapInput(const QString& input) {
     if (LoadsByExtension(input)) {

@@ -7,7 +7,7 @@
 #include <memory>
 #include <optional>
 
-#include "platform/bmpheader.h"
+#include "platform/pictures/bmpheader.h"
 
 struct BitmapInput {
     std::unique_ptr<QFile> file;  // at any position; the file starts at 0

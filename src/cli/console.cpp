@@ -6,9 +6,9 @@
 #include <cerrno>
 #include <cstdio>
 
-#include "platform/exceptions.h"
-#include "platform/filenames.h"
-#include "platform/ioerror.h"
+#include "platform/errors/exceptions.h"
+#include "platform/files/filenames.h"
+#include "platform/files/ioerror.h"
 
 void Console::progress(int number, int total, const QString& name) {
     if (!showProgress_) {

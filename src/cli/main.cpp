@@ -7,9 +7,9 @@
 #include "cli/batch.h"
 #include "cli/console.h"
 #include "cli/options.h"
-#include "platform/exceptions.h"
-#include "platform/filenames.h"
-#include "platform/signalcleanup.h"
+#include "platform/errors/exceptions.h"
+#include "platform/files/filenames.h"
+#include "platform/files/signalcleanup.h"
 
 namespace {
 

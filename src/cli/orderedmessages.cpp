@@ -3,7 +3,7 @@
 #include <new>
 #include <utility>
 
-#include "platform/exceptions.h"
+#include "platform/errors/exceptions.h"
 
 OrderedMessages::OrderedMessages(Console& console, QStringList names,
                                  std::function<void(QByteArrayView)> writeOutput)

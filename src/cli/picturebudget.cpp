@@ -7,11 +7,11 @@
 #include <memory>
 #include <utility>
 
-#include "platform/anypicture.h"
-#include "platform/bmpheader.h"
-#include "platform/exceptions.h"
-#include "platform/memorylimit.h"
-#include "platform/pictureloader.h"
+#include "platform/errors/exceptions.h"
+#include "platform/limits/memorylimit.h"
+#include "platform/pictures/anypicture.h"
+#include "platform/pictures/bmpheader.h"
+#include "platform/pictures/pictureloader.h"
 
 PictureBudget::Reservation::Reservation(Reservation&& other) noexcept
     : budget_(std::exchange(other.budget_, nullptr)), bytes_(std::exchange(other.bytes_, 0)) {}

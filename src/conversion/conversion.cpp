@@ -5,8 +5,8 @@
 #include <utility>
 
 #include "conversion/renditionrows.h"
-#include "platform/exceptions.h"
-#include "platform/imagestorage.h"
+#include "platform/errors/exceptions.h"
+#include "platform/pictures/imagestorage.h"
 
 const Picture& Renditions::of(TGrayMode mode) const {
     switch (mode) {

@@ -2,7 +2,7 @@
 #pragma once
 
 #include "conversion/graylevels.h"
-#include "platform/picture.h"
+#include "platform/pictures/picture.h"
 
 // The three renditions of one picture, each of exactly its size.
 struct Renditions {

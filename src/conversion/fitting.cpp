@@ -6,8 +6,8 @@
 #include <cstdint>
 #include <vector>
 
-#include "platform/exceptions.h"
-#include "platform/imagestorage.h"
+#include "platform/errors/exceptions.h"
+#include "platform/pictures/imagestorage.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <span>
 
-#include "platform/color.h"
+#include "platform/pictures/color.h"
 
 // The entries of the rendition selector, by index.
 enum TGrayMode : int { gmOriginal = 0, gmBW = 1, gmG4 = 2, gmG8 = 3 };

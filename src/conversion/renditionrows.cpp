@@ -1,7 +1,7 @@
 #include "conversion/renditionrows.h"
 
 #include "conversion/graylevels.h"
-#include "platform/picture.h"
+#include "platform/pictures/picture.h"
 
 namespace {
 

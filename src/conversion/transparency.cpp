@@ -3,8 +3,8 @@
 #include <cstdint>
 
 #include "conversion/conversion.h"
-#include "platform/exceptions.h"
-#include "platform/imagestorage.h"
+#include "platform/errors/exceptions.h"
+#include "platform/pictures/imagestorage.h"
 
 namespace {
 

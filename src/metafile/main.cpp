@@ -18,10 +18,10 @@
 
 #include "app/layoutfonts.h"
 #include "metafile/childlimits.h"
+#include "metafile/metafilerenderer.h"
 #include "metafile/sandbox.h"
-#include "platform/exceptions.h"
-#include "platform/metafilechannel.h"
-#include "platform/metafilerenderer.h"
+#include "platform/errors/exceptions.h"
+#include "platform/pictures/metafilechannel.h"
 #ifdef PENUMBRIX_METAFILE_TEST_HOOKS
 #include "metafilehooks.h"
 #endif

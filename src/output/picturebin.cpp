@@ -7,8 +7,8 @@
 #include <new>
 
 #include "output/planepacker.h"
-#include "platform/exceptions.h"
-#include "platform/fileservices.h"
+#include "platform/errors/exceptions.h"
+#include "platform/files/fileservices.h"
 
 namespace {
 

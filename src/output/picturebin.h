@@ -6,7 +6,7 @@
 #include <functional>
 
 #include "conversion/graylevels.h"
-#include "platform/picture.h"
+#include "platform/pictures/picture.h"
 
 // Where a writer reports its progress ("Saving To File...", "Saving To File...Done").
 using StatusText = std::function<void(const QString&)>;

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "conversion/graylevels.h"
-#include "platform/fileservices.h"
+#include "platform/files/fileservices.h"
 
 class PictureBinStream {
 public:

@@ -8,7 +8,7 @@
 #include <span>
 
 #include "output/picturebin.h"
-#include "platform/picture.h"
+#include "platform/pictures/picture.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 
 #include "output/picturebin.h"
 #include "output/planepacker.h"
-#include "platform/exceptions.h"
+#include "platform/errors/exceptions.h"
 
 namespace {
 

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "conversion/graylevels.h"
-#include "platform/picture.h"
+#include "platform/pictures/picture.h"
 
 // The tiles of a width x height picture, left to right, then top to bottom.
 // Raises Exception when the tile size is not positive or the picture's size is not a

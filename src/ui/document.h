@@ -3,7 +3,7 @@
 #pragma once
 
 #include "conversion/conversion.h"
-#include "platform/picture.h"
+#include "platform/pictures/picture.h"
 
 struct Document {
     Picture loaded;

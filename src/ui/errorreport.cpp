@@ -6,7 +6,7 @@
 #include <memory>
 #include <typeinfo>
 
-#include "platform/exceptions.h"
+#include "platform/errors/exceptions.h"
 #include "ui/modalboxes.h"
 
 #if __has_include(<cxxabi.h>)

@@ -5,7 +5,7 @@
 #include <QPixmap>
 #include <QWidget>
 
-#include "platform/picture.h"
+#include "platform/pictures/picture.h"
 
 class ImageView : public QWidget {
     Q_OBJECT

@@ -4,7 +4,7 @@
 #include <optional>
 
 #include "output/picturebin.h"
-#include "platform/pictureloader.h"
+#include "platform/pictures/pictureloader.h"
 #include "ui/aboutdlg.h"
 #include "ui/appicon.h"
 #include "ui/command.h"

@@ -8,7 +8,7 @@
 #include <new>
 
 #include "app/startup.h"
-#include "platform/exceptions.h"
+#include "platform/errors/exceptions.h"
 #include "ui/aboutdlg.h"
 #include "ui/mainform.h"
 #include "ui/modalboxes.h"

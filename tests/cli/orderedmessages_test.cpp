@@ -6,8 +6,8 @@
 
 #include <cstdio>
 
-#include "platform/exceptions.h"
-#include "platform/ioerror.h"
+#include "platform/errors/exceptions.h"
+#include "platform/files/ioerror.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 
 #include "conversion/conversion.h"
 #include "expectraises.h"
-#include "platform/exceptions.h"
+#include "platform/errors/exceptions.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 #include <random>
 #include <vector>
 
-#include "platform/exceptions.h"
+#include "platform/errors/exceptions.h"
 #include "testpictures.h"
 
 namespace {

@@ -19,9 +19,9 @@
 
 #include "output/picturebin.h"
 #include "output/picturebinstream.h"
-#include "platform/exceptions.h"
-#include "platform/fileservices.h"
-#include "platform/signalcleanup.h"
+#include "platform/errors/exceptions.h"
+#include "platform/files/fileservices.h"
+#include "platform/files/signalcleanup.h"
 #include "sanitized.h"
 #include "saveoutcome.h"
 #include "testpictures.h"

@@ -8,7 +8,7 @@
 #include <QByteArray>
 #include <cstdio>
 
-#include "platform/exceptions.h"
+#include "platform/errors/exceptions.h"
 
 namespace {
 

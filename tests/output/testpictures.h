@@ -11,7 +11,7 @@
 
 #include "bytes.h"
 #include "conversion/conversion.h"
-#include "platform/picture.h"
+#include "platform/pictures/picture.h"
 
 using ColorRows = std::vector<std::vector<TColor>>;
 

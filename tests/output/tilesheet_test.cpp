@@ -8,7 +8,7 @@
 
 #include "expectraises.h"
 #include "output/picturebin.h"
-#include "platform/exceptions.h"
+#include "platform/errors/exceptions.h"
 #include "testpictures.h"
 
 namespace {

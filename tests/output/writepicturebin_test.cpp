@@ -11,8 +11,8 @@
 #include <thread>
 
 #include "output/picturebin.h"
-#include "platform/exceptions.h"
-#include "platform/fileservices.h"
+#include "platform/errors/exceptions.h"
+#include "platform/files/fileservices.h"
 #include "saveoutcome.h"
 #include "testpictures.h"
 

@@ -11,8 +11,8 @@
 #include "corpusfiles.h"
 #include "expectraises.h"
 #include "formatpicture.h"
-#include "platform/anypicture.h"
-#include "platform/exceptions.h"
+#include "platform/errors/exceptions.h"
+#include "platform/pictures/anypicture.h"
 
 namespace {
 

@@ -8,9 +8,9 @@
 
 #include "bmpbytes.h"
 #include "bytes.h"
-#include "platform/bmpheader.h"
-#include "platform/exceptions.h"
-#include "platform/pictureloader.h"
+#include "platform/errors/exceptions.h"
+#include "platform/pictures/bmpheader.h"
+#include "platform/pictures/pictureloader.h"
 
 namespace {
 

@@ -9,11 +9,11 @@
 
 #include "bmpbytes.h"
 #include "expectraises.h"
-#include "platform/bitfield.h"
-#include "platform/bmpheader.h"
-#include "platform/bmprowreader.h"
-#include "platform/exceptions.h"
-#include "platform/pictureloader.h"
+#include "platform/errors/exceptions.h"
+#include "platform/pictures/bitfield.h"
+#include "platform/pictures/bmpheader.h"
+#include "platform/pictures/bmprowreader.h"
+#include "platform/pictures/pictureloader.h"
 
 namespace {
 

@@ -10,9 +10,9 @@
 #include <map>
 
 #include "corpusfiles.h"
-#include "platform/bmpheader.h"
-#include "platform/exceptions.h"
-#include "platform/pictureloader.h"
+#include "platform/errors/exceptions.h"
+#include "platform/pictures/bmpheader.h"
+#include "platform/pictures/pictureloader.h"
 
 namespace {
 

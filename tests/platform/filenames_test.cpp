@@ -2,7 +2,7 @@
 // reads as the text it is.
 #include <gtest/gtest.h>
 
-#include "platform/filenames.h"
+#include "platform/files/filenames.h"
 
 namespace {
 

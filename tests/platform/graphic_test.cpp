@@ -7,8 +7,8 @@
 #include <QtEndian>
 
 #include "expectraises.h"
-#include "platform/exceptions.h"
-#include "platform/pictureloader.h"
+#include "platform/errors/exceptions.h"
+#include "platform/pictures/pictureloader.h"
 
 namespace {
 

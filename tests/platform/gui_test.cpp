@@ -8,9 +8,9 @@
 #include <memory>
 
 #include "app/layoutfonts.h"
-#include "platform/metafileprocess.h"
-#include "platform/metafilerenderer.h"
-#include "platform/pictureloader.h"
+#include "metafile/metafilerenderer.h"
+#include "platform/pictures/metafileprocess.h"
+#include "platform/pictures/pictureloader.h"
 
 namespace {
 

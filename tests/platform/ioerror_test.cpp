@@ -1,11 +1,11 @@
-#include "platform/ioerror.h"
+#include "platform/files/ioerror.h"
 
 #include <gtest/gtest.h>
 
 #include <cerrno>
 #include <set>
 
-#include "platform/exceptions.h"
+#include "platform/errors/exceptions.h"
 
 namespace {
 

@@ -12,8 +12,8 @@
 
 #include "bmpbytes.h"
 #include "expectraises.h"
-#include "platform/exceptions.h"
-#include "platform/pictureloader.h"
+#include "platform/errors/exceptions.h"
+#include "platform/pictures/pictureloader.h"
 
 namespace {
 

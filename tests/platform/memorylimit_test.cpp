@@ -11,8 +11,8 @@
 #include <optional>
 #include <string>
 
-#include "platform/cgrouplimit.h"
-#include "platform/memorylimit.h"
+#include "platform/limits/cgrouplimit.h"
+#include "platform/limits/memorylimit.h"
 
 namespace {
 

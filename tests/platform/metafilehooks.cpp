@@ -11,7 +11,7 @@
 #include <memory>
 #include <vector>
 
-#include "platform/metafilechannel.h"
+#include "platform/pictures/metafilechannel.h"
 
 namespace {
 

@@ -9,9 +9,9 @@
 #include <cerrno>
 
 #include "metafilehooks.h"
-#include "platform/exceptions.h"
-#include "platform/memorylimit.h"
-#include "platform/metafileprocess.h"
+#include "platform/errors/exceptions.h"
+#include "platform/limits/memorylimit.h"
+#include "platform/pictures/metafileprocess.h"
 #include "sanitized.h"
 
 namespace {

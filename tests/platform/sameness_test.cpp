@@ -16,8 +16,8 @@
 #include "conversion/conversion.h"
 #include "corpusfiles.h"
 
-#include "platform/exceptions.h"
-#include "platform/pictureloader.h"
+#include "platform/errors/exceptions.h"
+#include "platform/pictures/pictureloader.h"
 
 namespace {
 

@@ -11,7 +11,7 @@
 #include <stdexcept>
 
 #include "app/startup.h"
-#include "platform/exceptions.h"
+#include "platform/errors/exceptions.h"
 #include "ui/command.h"
 #include "uitest.h"
 

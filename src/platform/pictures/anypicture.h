@@ -1,0 +1,35 @@
+// The converter's loader: a picture's kind comes from the file's content, so that a PNG named
+// .bmp or without an extension loads. BMP files still go through our own decoder, and icons
+// and metafiles, by their extension, load as the window loads them (pictureloader.h).
+#pragma once
+
+#include <QString>
+
+#include "platform/limits/memorylimit.h"
+#include "platform/pictures/picture.h"
+
+class QIODevice;
+
+// Whether the file goes to the window's loader by its extension: an icon or a metafile.
+bool LoadsByExtension(const QString& path);
+
+// Whether the bytes at the device's position begin a BMP file ("BM"); the position stays.
+bool StartsAsBitmap(QIODevice& device);
+
+// Decodes the picture from the device's position to its end by what it holds: a BMP file
+// through our bitmap decoder (as DecodePicture), an icon as an icon, and any other picture
+// that Qt's image readers take (drawings aside) through them (imagedecoder.h). Content that no
+// reader takes goes to the bitmap decoder when `namedBitmap` (its name asks for a BMP file:
+// a broken BMP file keeps its errors, and no bytes at all are an empty picture); otherwise it
+// raises EInvalidGraphic "Unknown picture format".
+Picture DecodeAnyPicture(QIODevice& device, bool namedBitmap,
+                         qint64 memoryLimit = PictureMemoryLimit());
+
+// Loads the file: by extension for an icon or a metafile, else opened as LoadPictureFile opens
+// it (EFOpenError "Cannot open file %s"), a pipe, FIFO or device read to its end, and
+// decoded by DecodeAnyPicture, `namedBitmap` when its extension is ".bmp".
+Picture LoadAnyPicture(const QString& path);
+
+// Reads the descriptor to its end (as ReadPictureStream) and decodes what it gave as a file
+// named .bmp would be.
+Picture LoadAnyPictureStream(int fd);

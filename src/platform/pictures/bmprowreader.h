@@ -1,0 +1,46 @@
+// Reads the pixels of a BMP file as rows, top to bottom, whichever way the file stores them:
+// 8-bit colour indexes for a picture with a colour table, 32-bit colours for the rest.
+#pragma once
+
+#include <QtGlobal>
+#include <memory>
+#include <vector>
+
+#include "platform/pictures/bmpheader.h"
+
+class QIODevice;
+struct BmpPixelTables;
+
+class BmpRowReader {
+public:
+    // The file starts at `start` on the device; `header` is ReadBmpHeader's of it. The device
+    // must allow seeking: every read is a positioned read of a batch of rows.
+    BmpRowReader(QIODevice& device, qint64 start, const BmpHeader& header);
+    ~BmpRowReader();
+    BmpRowReader(const BmpRowReader&) = delete;
+    BmpRowReader& operator=(const BmpRowReader&) = delete;
+
+    // Decodes the next `count` rows into `count` rows of `stride` bytes from `dst`, each of the
+    // picture's width: indexes when the header's format is Indexed8 (an index may lie past the
+    // colour table), else QRgb values of that format. Pixels that run-length data skips are
+    // index 0. Raises EReadError "Stream read error" when the device delivers fewer bytes than
+    // the file had when its header was read.
+    void readRows(uchar* dst, qsizetype stride, int count);
+
+    int rowsRead() const { return next_; }
+
+private:
+    void readPlainRows(uchar* dst, qsizetype stride, int count);
+    void decodeRunLength(uchar* dst, qsizetype stride);
+    void readAt(qint64 offset, uchar* dst, qint64 size);
+
+    QIODevice& device_;
+    qint64 start_;
+    BmpHeader header_;
+    qint64 rowBytes_;  // stored bytes a row, padded to four
+    int next_ = 0;
+    std::vector<uchar> batch_;
+    std::unique_ptr<BmpPixelTables> tables_;
+    // Run-length pictures decoded whole, when they are not read in one call.
+    std::vector<uchar> decoded_;
+};

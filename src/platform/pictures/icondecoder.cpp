@@ -1,0 +1,15 @@
+#include "platform/pictures/icondecoder.h"
+
+#include <QImageReader>
+#include <utility>
+
+#include "platform/errors/exceptions.h"
+
+Picture DecodeIcon(QIODevice& device) {
+    QImageReader reader(&device, "ico");
+    QImage image;
+    if (!reader.read(&image)) {
+        throw EInvalidGraphic(QStringLiteral("Icon image is not valid"));
+    }
+    return Picture::graphic(Picture::Kind::Icon, std::move(image));
+}

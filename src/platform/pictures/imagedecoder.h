@@ -1,0 +1,30 @@
+// Pictures in the formats that Qt's image readers take (PNG, GIF, JPEG, TGA, TIFF, WebP, PNM,
+// XPM, XBM and whatever else their plugins read), decoded by Qt into a bitmap picture.
+#pragma once
+
+#include <QByteArray>
+#include <QtGlobal>
+
+#include "platform/pictures/picture.h"
+
+class QIODevice;
+
+// Lets Qt's readers take pictures up to `memoryLimit` bytes: they refuse images beyond a limit
+// of their own (256 MB unless told), and ours is the one that holds. It is one setting for the
+// process and pictures may be decoded in several threads at once, so it is changed only when
+// it differs.
+void LetImageReadersTake(qint64 memoryLimit);
+
+// The format that Qt's readers find in the content at the device's position, as Qt names it
+// ("png", "gif", "jpeg", "pbm", ...); empty when no reader takes it. The position stays.
+QByteArray ImageFormatOf(QIODevice& device);
+
+// Decodes the picture of `format` (as ImageFormatOf gives it) at the device's position: the
+// first image of a file that holds several, its pixels as stored (no turn from the file's
+// orientation tag). A picture with alpha is straight QImage::Format_ARGB32, so each pixel keeps
+// its colour beside its alpha; one without is Indexed8, Mono or MonoLSB as the reader gives
+// it, or else RGB32. Raises EOutOfResources "Out of system resources" before decoding when the
+// size that the file declares would take more than `memoryLimit` bytes, and when storage
+// cannot be had; EInvalidGraphic "PNG image is not valid" (the format's name in capitals)
+// when the reader fails.
+Picture DecodeImage(QIODevice& device, const QByteArray& format, qint64 memoryLimit);

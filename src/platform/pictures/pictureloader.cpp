@@ -1,0 +1,174 @@
+#include "platform/pictures/pictureloader.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <QBuffer>
+#include <QFile>
+#include <QFileInfo>
+#include <algorithm>
+#include <cerrno>
+#include <new>
+#include <utility>
+
+#include "platform/errors/exceptions.h"
+#include "platform/files/filenames.h"
+#include "platform/pictures/bitmapdecoder.h"
+#include "platform/pictures/icondecoder.h"
+#include "platform/pictures/imagedecoder.h"
+#include "platform/pictures/metafileprocess.h"
+
+namespace {
+
+// The metafile libraries run in a child process: a fault in them fails this load, nothing more.
+Picture DecodeMetafile(QIODevice& device, qint64 memoryLimit) {
+    if (device.size() - device.pos() > memoryLimit) {
+        throw EOutOfResources();
+    }
+    const QByteArray data = device.readAll();
+    return Picture::graphic(Picture::Kind::Metafile, RenderMetafileInChild(data, memoryLimit));
+}
+
+// Opens the file for reading, or gives -1. Without waiting: a pipe that no program writes yet
+// must not hold the caller up.
+int OpenToRead(const QByteArray& name, bool wait) {
+    int fd;
+    do {
+        fd = ::open(name.constData(), O_RDONLY | O_CLOEXEC | O_NOCTTY | (wait ? 0 : O_NONBLOCK));
+    } while (fd < 0 && errno == EINTR);
+    return fd;
+}
+
+// The text after the last dot of the file's name, as typed; empty without a dot.
+QString ExtensionOf(const QString& path) {
+    const QString name = QFileInfo(path).fileName();
+    const qsizetype dot = name.lastIndexOf(QLatin1Char('.'));
+    return dot < 0 ? QString() : name.mid(dot + 1);
+}
+
+}  // namespace
+
+Picture::Kind PictureKindOfName(const QString& path) {
+    const QString extension = ExtensionOf(path);
+    const auto is = [&](const char* known) {
+        return extension.compare(QLatin1String(known), Qt::CaseInsensitive) == 0;
+    };
+    if (is("bmp")) {
+        return Picture::Kind::Bitmap;
+    }
+    if (is("ico")) {
+        return Picture::Kind::Icon;
+    }
+    if (is("wmf") || is("emf")) {
+        return Picture::Kind::Metafile;
+    }
+    return Picture::Kind::None;
+}
+
+Picture::Kind PictureKindOfPath(const QString& path) {
+    const Picture::Kind kind = PictureKindOfName(path);
+    if (kind == Picture::Kind::None) {
+        throw EInvalidGraphic(
+            QStringLiteral("Unknown picture file extension (.%1)").arg(ExtensionOf(path)));
+    }
+    return kind;
+}
+
+Picture DecodePicture(QIODevice& device, Picture::Kind kind, qint64 memoryLimit) {
+    LetImageReadersTake(memoryLimit);  // icons are read by Qt's reader
+    try {
+        switch (kind) {
+            case Picture::Kind::Bitmap:
+                return DecodeBitmap(device, memoryLimit);
+            case Picture::Kind::Icon:
+                return DecodeIcon(device);
+            case Picture::Kind::Metafile:
+                return DecodeMetafile(device, memoryLimit);
+            case Picture::Kind::None:
+                break;
+        }
+        return {};
+    } catch (const std::bad_alloc&) {
+        throw EOutOfResources();
+    }
+}
+
+QByteArray ReadPictureStream(int fd, qint64 memoryLimit) {
+    constexpr qsizetype kChunk = qsizetype(1) << 20;
+    QByteArray bytes;
+    try {
+        for (;;) {
+            if (bytes.size() > memoryLimit) {
+                throw EOutOfResources();
+            }
+            const qsizetype had = bytes.size();
+            if (had + kChunk > bytes.capacity()) {
+                bytes.reserve(std::max(2 * bytes.capacity(), had + kChunk));  // in few steps
+            }
+            bytes.resize(had + kChunk);
+            ssize_t n;
+            do {
+                n = ::read(fd, bytes.data() + had, kChunk);
+            } while (n < 0 && errno == EINTR);
+            if (n < 0) {
+                throw EReadError(QStringLiteral("Stream read error"));
+            }
+            bytes.truncate(had + n);
+            if (n == 0) {
+                break;
+            }
+        }
+    } catch (const std::bad_alloc&) {
+        throw EOutOfResources();
+    }
+    // Only a file can be empty: a stream that gives nothing gave no picture.
+    if (bytes.isEmpty()) {
+        throw EReadError(QStringLiteral("Stream read error"));
+    }
+    return bytes;
+}
+
+Picture LoadPictureStream(int fd, Picture::Kind kind, qint64 memoryLimit) {
+    QByteArray bytes = ReadPictureStream(fd, memoryLimit);
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::ReadOnly);
+    return DecodePicture(buffer, kind, memoryLimit);
+}
+
+OpenedPictureFile OpenPictureFile(const QString& path, OtherFiles others) {
+    const auto cannotOpen = [&] {
+        return EFOpenError(QStringLiteral("Cannot open file %1").arg(path));
+    };
+    const QByteArray name = EncodeFileName(path);
+    const bool readStreams = others == OtherFiles::ReadAsStream;
+    struct stat st {};
+    // Looked at before it is opened: opening a device may already act on it.
+    if (::stat(name.constData(), &st) != 0 || S_ISDIR(st.st_mode) ||
+        (!S_ISREG(st.st_mode) && !readStreams)) {
+        throw cannotOpen();
+    }
+    const int fd = OpenToRead(name, readStreams);
+    if (fd < 0) {
+        throw cannotOpen();
+    }
+    auto file = std::make_unique<QFile>();
+    if (!file->open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
+        ::close(fd);
+        throw cannotOpen();
+    }
+    // It may have been replaced since it was looked at.
+    if (::fstat(fd, &st) != 0 || S_ISDIR(st.st_mode) || (!S_ISREG(st.st_mode) && !readStreams)) {
+        throw cannotOpen();
+    }
+    return {std::move(file), !S_ISREG(st.st_mode)};
+}
+
+Picture LoadPictureFile(const QString& path, OtherFiles others) {
+    const Picture::Kind kind = PictureKindOfPath(path);
+    const OpenedPictureFile opened = OpenPictureFile(path, others);
+    if (opened.stream) {
+        return LoadPictureStream(opened.file->handle(), kind);
+    }
+    return DecodePicture(*opened.file, kind);
+}
