@@ -29,14 +29,9 @@ set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 # formats package read TGA, TIFF and WebP for the converter.
 set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "fonts-wine, fonts-urw-base35, qt6-image-formats-plugins")
 
-# The date of the release named in the AppStream metainfo, as the changelog wants it.
-file(READ ${PROJECT_SOURCE_DIR}/dist/linux/org.example.Penumbrix.metainfo.xml metainfo)
-string(REGEX MATCH "<release version=\"${PROJECT_VERSION}\" date=\"([0-9-]+)\"" _ "${metainfo}")
-if(NOT CMAKE_MATCH_1)
-    message(FATAL_ERROR "The metainfo names no release ${PROJECT_VERSION}")
-endif()
-execute_process(COMMAND date -u -R -d "${CMAKE_MATCH_1} 12:00"
-    OUTPUT_VARIABLE PENUMBRIX_RELEASE_DATE OUTPUT_STRIP_TRAILING_WHITESPACE COMMAND_ERROR_IS_FATAL ANY)
+# The release date as the changelog wants it.
+execute_process(COMMAND date -u -R -d "${PENUMBRIX_RELEASE_DATE} 12:00"
+    OUTPUT_VARIABLE changelog_date OUTPUT_STRIP_TRAILING_WHITESPACE COMMAND_ERROR_IS_FATAL ANY)
 
 set(doc_dir ${CMAKE_CURRENT_BINARY_DIR}/debian-doc)
 configure_file(${PROJECT_SOURCE_DIR}/dist/debian/changelog.in ${doc_dir}/changelog @ONLY)

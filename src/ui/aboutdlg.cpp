@@ -8,6 +8,8 @@ TAboutDlg* AboutDlg = nullptr;
 
 TAboutDlg::TAboutDlg(QWidget* parent) : QDialog(parent) {
     setupUi(this);
+    // The form holds the wording, the build the number.
+    Label2->setText(Label2->text().arg(QStringLiteral(PENUMBRIX_VERSION)));
     // A dialog frame with a caption and a close button only.
     setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                    Qt::WindowCloseButtonHint);

@@ -2,6 +2,7 @@
 // cannot be created.
 #include <QApplication>
 #include <QMessageBox>
+#include <QRegularExpression>
 #include <QTest>
 #include <QTimer>
 #include <functional>
@@ -59,8 +60,11 @@ void StartupTest::identity() {
     SetApplicationIdentity();
     QCOMPARE(QApplication::applicationName(), QStringLiteral("Penumbrix"));
     QCOMPARE(QApplication::applicationDisplayName(), QStringLiteral("Penumbrix"));
-    QCOMPARE(QApplication::applicationVersion(), QStringLiteral("1.0.1.22"));
-    QCOMPARE(QStringLiteral(PENUMBRIX_VERSION), QStringLiteral("1.0.1.22"));
+    QCOMPARE(QApplication::applicationVersion(), QStringLiteral(PENUMBRIX_VERSION));
+    // Four numbers, as the Windows version resource takes them; never an empty definition.
+    QVERIFY(QRegularExpression(QStringLiteral("^\\d+\\.\\d+\\.\\d+\\.\\d+$"))
+                .match(QStringLiteral(PENUMBRIX_VERSION))
+                .hasMatch());
     QCOMPARE(QApplication::organizationName(), QStringLiteral("Orvalind"));
     QCOMPARE(QGuiApplication::desktopFileName(), QStringLiteral("org.example.Penumbrix"));
     const QImage icon = QApplication::windowIcon().pixmap(32, 32).toImage();

@@ -420,7 +420,7 @@ TEST_F(Cli, PrintsItsVersion) {
     const Result r = run({"--version"});
 
     EXPECT_EQ(r.exitCode, 0);
-    EXPECT_EQ(r.out, "penumbrix-convert 1.0.1.22\n");
+    EXPECT_EQ(r.out, "penumbrix-convert " PENUMBRIX_VERSION "\n");
 }
 
 struct UsageCase {

@@ -110,7 +110,8 @@ void AboutDlgTest::labels_data() {
     QTest::addColumn<QString>("hint");
 
     QTest::newRow("Label1") << "Label1" << QPoint(25, 24) << "Penumbrix" << 20 << true << "";
-    QTest::newRow("Label2") << "Label2" << QPoint(48, 61) << "Version 1.0.1.22" << 10 << true << "";
+    QTest::newRow("Label2") << "Label2" << QPoint(48, 61) << "Version " PENUMBRIX_VERSION << 10
+                            << true << "";
     QTest::newRow("Label3") << "Label3" << QPoint(75, 90) << "Coded by" << 8 << true << "";
     QTest::newRow("Label4") << "Label4" << QPoint(45, 104) << "Orvalind" << 16 << true
                             << "Orvalind";

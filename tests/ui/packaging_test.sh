@@ -2,7 +2,8 @@
 # The desktop integration as `cmake --install` lays it out (the program's component): the
 # program, its metafile helper, its desktop entry, its AppStream metainfo and its icons, all
 # under one id, and both files valid. Then the whole installation: the converter finds the
-# helper where it was installed and draws a metafile with it.
+# helper where it was installed and draws a metafile with it, and both man pages name the
+# version.
 #   packaging_test.sh CMAKE BUILD_DIR VERSION METAFILE
 set -euo pipefail
 
@@ -68,4 +69,11 @@ out=$(cd / && "$full/bin/penumbrix-convert" -q -m bw "$metafile" 2>&1) || status
 [ $status -eq 1 ] || fail "the installed converter ended with $status on $metafile: $out"
 [ "$out" = "penumbrix-convert: $metafile: Can only modify an image if it contains a bitmap." ] ||
     fail "the installed converter did not draw $metafile: $out"
+# The man pages as installed: the version filled in.
+for page in penumbrix penumbrix-convert; do
+    text=$(zcat "$full/share/man/man1/$page.1.gz")
+    head -n1 <<<"$text" | grep -qF "\"Penumbrix $version\"" ||
+        fail "the man page of $page does not name version $version"
+    ! grep -q '@[A-Z_]*@' <<<"$text" || fail "the man page of $page has a name left unfilled"
+done
 echo "packaging: $id installs and validates; the installed converter draws metafiles"
