@@ -43,6 +43,11 @@ QByteArray PngOf(const QImage& image) {
     return png;
 }
 
+// An output as messages name it.
+QString Named(const QString& path) {
+    return IsStandardOutput(path) ? StandardOutputName() : path;
+}
+
 // One key for each file, however the user spelled its path and whatever links lead to it.
 QByteArray FileKey(const QString& path) {
     return FileIdentity(EncodeFileName(path));
@@ -127,7 +132,7 @@ void InputJob::describe() {
 
 void InputJob::wrote(const QString& path) {
     ++tally_.filesWritten;
-    if (path != QLatin1String("-")) {
+    if (!IsStandardOutput(path)) {
         shared_.claims.wrote(FileKey(path));
         tally_.folder = QFileInfo(path).path();
         tally_.folders.insert(FileKey(tally_.folder));
@@ -135,7 +140,7 @@ void InputJob::wrote(const QString& path) {
             tally_.awayFromInput || FileKey(tally_.folder) != FileKey(QFileInfo(input_).path());
     }
     if (options_.verbose) {
-        console_.note(WroteNote(path));
+        console_.note(WroteNote(Named(path)));
     }
 }
 
@@ -201,8 +206,8 @@ bool InputJob::streamed(const std::vector<PlannedOutput>& outputs) {
 
 void InputJob::writeRendition(const PlannedOutput& out, const Picture& rendition, int width,
                               int height) {
-    const bool toStandardOutput = out.path == QLatin1String("-");
-    blame_ = toStandardOutput ? StandardOutputName() : out.path;
+    const bool toStandardOutput = IsStandardOutput(out.path);
+    blame_ = Named(out.path);
     if (options_.format == OutputFormat::Bin && !toStandardOutput &&
         !options_.sprite.sheet(width, height)) {
         WritePictureBin(out.path, rendition, out.mode, width, height, [](const QString&) {});

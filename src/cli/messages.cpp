@@ -8,8 +8,8 @@ QString StandardOutputName() {
     return QStringLiteral("standard output");
 }
 
-QString WroteNote(const QString& path) {
-    return QStringLiteral("Wrote %1").arg(path == QLatin1String("-") ? StandardOutputName() : path);
+QString WroteNote(const QString& file) {
+    return QStringLiteral("Wrote %1").arg(file);
 }
 
 QString CannotCreateFolderText() {

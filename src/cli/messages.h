@@ -11,8 +11,8 @@ QString StandardInputName();
 // "standard output": where "-o -" and --info write, as named in failures.
 QString StandardOutputName();
 
-// "Wrote PATH", naming standard output for "-" (--verbose).
-QString WroteNote(const QString& path);
+// "Wrote FILE" (--verbose), FILE as failures name it.
+QString WroteNote(const QString& file);
 
 // "Cannot create folder": the --directory that could not be made.
 QString CannotCreateFolderText();

@@ -353,11 +353,11 @@ Complaint ReadSwitches(const QCommandLineParser& parser, CliOptions& options) {
 
 Complaint ReadJobs(const QCommandLineParser& parser, CliOptions& options) {
     if (parser.isSet(QStringLiteral("jobs"))) {
+        const QString value = parser.value(QStringLiteral("jobs"));
         bool number = false;
-        options.jobs = parser.value(QStringLiteral("jobs")).toInt(&number);
+        options.jobs = value.toInt(&number);
         if (!number || options.jobs < 1) {
-            return QStringLiteral("Invalid number of jobs '%1': use 1 or more.")
-                .arg(parser.value(QStringLiteral("jobs")));
+            return QStringLiteral("Invalid number of jobs '%1': use 1 or more.").arg(value);
         }
     }
     return std::nullopt;

@@ -6,10 +6,6 @@
 
 namespace {
 
-bool IsStandardOutput(const QString& path) {
-    return path == QLatin1String("-");
-}
-
 // An output beside its preview when previews are asked for.
 PlannedOutput WithPreview(PlannedOutput out, const CliOptions& options) {
     if (options.preview) {
@@ -43,6 +39,10 @@ PlannedOutput MaskOutput(const CliOptions& options, const QString& input) {
 
 bool IsStandardInput(const QString& input) {
     return input == QLatin1String("-");
+}
+
+bool IsStandardOutput(const QString& path) {
+    return path == QLatin1String("-");
 }
 
 QString InputForNames(const QString& input) {

@@ -24,6 +24,9 @@ struct PlannedOutput {
 // "-" as FILE: standard input, a picture file of any format.
 bool IsStandardInput(const QString& input);
 
+// "-" as an output: standard output.
+bool IsStandardOutput(const QString& path);
+
 // The outputs of standard input are named as if it were the file "stdin.bmp".
 QString InputForNames(const QString& input);
 
