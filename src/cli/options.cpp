@@ -3,7 +3,6 @@
 #include <QColor>
 #include <QCommandLineParser>
 #include <QRegularExpression>
-#include <functional>
 #include <optional>
 
 #include "cli/outputnames.h"

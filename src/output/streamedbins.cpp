@@ -4,6 +4,7 @@
 #include <array>
 #include <exception>
 #include <memory>
+#include <utility>
 #include <vector>
 
 #include "conversion/renditionrows.h"
@@ -103,8 +104,6 @@ void StreamedBins::write(std::span<const BinTarget> targets, const BinTargetEven
                                                 levelRows.data() + 2 * std::size_t(w)};
 
     TargetStreams streams(targets, w, h);
-    // Read to the end even when every target failed: a short file is reported before them,
-    // as when the whole picture is loaded first.
     for (int y = 0; y < h; y += batchRows) {
         const int count = std::min(batchRows, h - y);
         reader.readRows(rows.data(), qsizetype(rowBytes_), count);  // a short file raises here

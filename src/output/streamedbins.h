@@ -34,8 +34,9 @@ public:
     qint64 heldBytes() const;
 
     // Writes every target. They end as written one after another would: those before a
-    // failing one are in place, those after it not begun, and a failed read, raised once the
-    // whole file was read, leaves every target as it was.
+    // failing one are in place and those after it not begun. The file is read to its end even
+    // when every target failed, so that a short file is reported before them, as when the
+    // whole picture is loaded first; a failed read leaves every target as it was.
     void write(std::span<const BinTarget> targets, const BinTargetEvents& events);
 
 private:
