@@ -6,6 +6,7 @@
 
 #include "cli/batch.h"
 #include "cli/console.h"
+#include "cli/messages.h"
 #include "cli/options.h"
 #include "platform/errors/exceptions.h"
 #include "platform/files/filenames.h"
@@ -25,8 +26,7 @@ int PrintResult(const QString& text) {
     try {
         WriteStandardOutput(EncodeFileName(text));
     } catch (const Exception& e) {
-        Print(stderr, QStringLiteral("penumbrix-convert: standard output: %1\n")
-                          .arg(WithFullStop(e.message())));
+        Print(stderr, FailureLine(StandardOutputName(), e.message()) + QLatin1Char('\n'));
         return 1;
     }
     return 0;
@@ -57,9 +57,7 @@ int main(int argc, char* argv[]) {
         case ParsedCommandLine::Action::Version:
             return PrintResult(QStringLiteral("penumbrix-convert %1\n").arg(PENUMBRIX_VERSION));
         case ParsedCommandLine::Action::UsageError:
-            Print(stderr, QStringLiteral("penumbrix-convert: %1\n"
-                                         "Try 'penumbrix-convert --help' for more information.\n")
-                              .arg(parsed.text));
+            Print(stderr, UsageErrorLines(parsed.text));
             return kUsageError;
         case ParsedCommandLine::Action::Run:
             break;

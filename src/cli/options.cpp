@@ -10,43 +10,67 @@
 
 namespace {
 
+// A value an option takes by name.
+template <typename T>
+struct Named {
+    const char* name;
+    T value;
+};
+
+constexpr Named<OutputFormat> kFormats[] = {
+    {"bin", OutputFormat::Bin}, {"c", OutputFormat::C}, {"asm", OutputFormat::Asm}};
+
+constexpr Named<AsmStyle> kAsmStyles[] = {{"tasm", AsmStyle::Tasm},
+                                          {"z80", AsmStyle::Z80},
+                                          {"gas", AsmStyle::Gas},
+                                          {"motorola", AsmStyle::Motorola}};
+
+template <typename T, std::size_t N>
+std::optional<T> ValueNamed(const Named<T> (&table)[N], const QString& name) {
+    for (const Named<T>& entry : table) {
+        if (name == QLatin1String(entry.name)) {
+            return entry.value;
+        }
+    }
+    return std::nullopt;
+}
+
+// "a, b, c or d".
+QString Choices(const QStringList& names) {
+    return names.size() < 2 ? names.join(QString())
+                            : names.first(names.size() - 1).join(QStringLiteral(", ")) +
+                                  QStringLiteral(" or ") + names.last();
+}
+
+template <typename T, std::size_t N>
+QString ChoicesOf(const Named<T> (&table)[N]) {
+    QStringList names;
+    for (const Named<T>& entry : table) {
+        names << QLatin1String(entry.name);
+    }
+    return Choices(names);
+}
+
+// The rendition modes' names, then "all" when `withAll`.
+QStringList ModeNames(bool withAll) {
+    QStringList names;
+    for (TGrayMode mode : kRenditionModes) {
+        names << ModeName(mode);
+    }
+    if (withAll) {
+        names << QLatin1String(kAllModesName);
+    }
+    return names;
+}
+
 std::optional<std::vector<TGrayMode>> ModesNamed(const QString& name) {
-    if (name == QLatin1String("all")) {
+    if (name == QLatin1String(kAllModesName)) {
         return std::vector<TGrayMode>(kRenditionModes.begin(), kRenditionModes.end());
     }
     for (TGrayMode mode : kRenditionModes) {
         if (name == ModeName(mode)) {
             return std::vector<TGrayMode>{mode};
         }
-    }
-    return std::nullopt;
-}
-
-std::optional<OutputFormat> FormatNamed(const QString& name) {
-    if (name == QLatin1String("bin")) {
-        return OutputFormat::Bin;
-    }
-    if (name == QLatin1String("c")) {
-        return OutputFormat::C;
-    }
-    if (name == QLatin1String("asm")) {
-        return OutputFormat::Asm;
-    }
-    return std::nullopt;
-}
-
-std::optional<AsmStyle> AsmStyleNamed(const QString& name) {
-    if (name == QLatin1String("tasm")) {
-        return AsmStyle::Tasm;
-    }
-    if (name == QLatin1String("z80")) {
-        return AsmStyle::Z80;
-    }
-    if (name == QLatin1String("gas")) {
-        return AsmStyle::Gas;
-    }
-    if (name == QLatin1String("motorola")) {
-        return AsmStyle::Motorola;
     }
     return std::nullopt;
 }
@@ -76,286 +100,358 @@ std::optional<QSize> SizeNamed(const QString& text) {
     return QSize(w, h);
 }
 
-ParsedCommandLine UsageError(const QString& complaint) {
-    ParsedCommandLine parsed;
-    parsed.action = ParsedCommandLine::Action::UsageError;
-    parsed.text = complaint;
-    return parsed;
+// The usage errors that follow a pattern, each pattern made once.
+QString UnknownValue(const char* what, const QString& value, const QString& choices) {
+    return QStringLiteral("Unknown %1 '%2': use %3.").arg(QLatin1String(what), value, choices);
+}
+QString InvalidSize(const QString& value, const char* option, const char* example) {
+    return QStringLiteral("Invalid size '%1' for --%2: use WIDTHxHEIGHT, for example %3.")
+        .arg(value, QLatin1String(option), QLatin1String(example));
+}
+QString NeedsSourceFormat(const char* option) {
+    return QStringLiteral("--%1 needs --format c or asm.").arg(QLatin1String(option));
+}
+QString NeedsOutputFile(const char* option) {
+    return QStringLiteral("--%1 needs an output file, not standard output.")
+        .arg(QLatin1String(option));
+}
+QString ExcludeEachOther(const char* first, const char* second) {
+    return QStringLiteral("--%1 and --%2 exclude each other.")
+        .arg(QLatin1String(first), QLatin1String(second));
 }
 
-}  // namespace
+// One option of the command line: its names, the name of its value (none for a switch) and
+// its line in --help.
+struct OptionSpec {
+    const char* shortName;  // nullptr for none
+    const char* longName;
+    const char* valueName;    // nullptr for a switch
+    const char* description;  // nullptr for --mode, whose line is made from the mode table
+};
 
-QString ModeName(TGrayMode mode) {
-    switch (mode) {
-        case gmBW:
-            return QStringLiteral("bw");
-        case gmG4:
-            return QStringLiteral("g4");
-        case gmG8:
-            return QStringLiteral("g8");
-        default:
-            return QString();
+// The options in the order of --help.
+constexpr OptionSpec kOptions[] = {
+    {"m", "mode", "MODE", nullptr},
+    {"o", "output", "PATH",
+     "The output file; only with one FILE and one mode. \"-\" writes to "
+     "standard output."},
+    {"d", "directory", "DIR",
+     "Folder for the outputs (default: beside each FILE); created if "
+     "missing."},
+    {"f", "format", "FORMAT", "bin (default), c or asm."},
+    {nullptr, "asm-style", "STYLE",
+     "With --format asm: tasm (default; .db $XX), z80 (db, for pasmo and "
+     "z80asm), gas (.byte 0xXX, GNU as for z80 and 68k) or motorola (dc.b "
+     "$XX, 68k)."},
+    {nullptr, "rows", nullptr,
+     "With --format c or asm: one pixel row per line, in binary in asm "
+     "(hex in C, which has no binary literal)."},
+    {"n", "name", "NAME",
+     "With --format c or asm: the label and array name, an identifier "
+     "(default: from the output's file name). With several modes the mode "
+     "is appended (NAME_g4); with several FILEs each keeps its default."},
+    {nullptr, "fit", "WxH",
+     "Scale a larger picture down to fit inside WxH (for example 128x64), "
+     "keeping its aspect ratio, by area averaging, before converting."},
+    {nullptr, "background", "COLOR",
+     "Put the picture over this colour first (a name such as white, or "
+     "#RRGGBB); otherwise transparency is ignored and each pixel keeps its "
+     "stored colour."},
+    {nullptr, "mask", nullptr,
+     "Also write a one-plane mask NAME.mask.bin (.h, .asm): 1 where the "
+     "pixel is transparent (alpha below 128), 0 where it is opaque."},
+    {nullptr, "dither", "METHOD",
+     "none (default), floyd-steinberg, atkinson or ordered (8 x 8 "
+     "Bayer)."},
+    {nullptr, "invert", nullptr, "Swap ink and paper: black becomes white."},
+    {nullptr, "tiles", "WxH",
+     "Cut the picture into WxH tiles, left to right, then top to bottom, and "
+     "write them one after another, each a picture BIN of its own."},
+    {nullptr, "preview", nullptr, "Also write each rendition as a PNG picture beside its output."},
+    {"i", "info", nullptr,
+     "Print each FILE's width and height and, for each mode, its planes, "
+     "bytes per row and file size; write nothing."},
+    {"q", "quiet", nullptr, "No progress and no summary."},
+    {nullptr, "verbose", nullptr, "Name each file written, then the summary."},
+    {"j", "jobs", "N",
+     "Convert at most N FILEs at once (default: one for each processor "
+     "core the program may use). Messages and --info keep the order of the "
+     "FILEs."},
+};
+
+QCommandLineOption OptionOf(const OptionSpec& spec) {
+    QStringList names;
+    if (spec.shortName) {
+        names << QLatin1String(spec.shortName);
     }
+    names << QLatin1String(spec.longName);
+    const QString description =
+        spec.description ? QString::fromUtf8(spec.description)
+                         : QStringLiteral("%1 (default all).").arg(Choices(ModeNames(true)));
+    return QCommandLineOption(names, description,
+                              spec.valueName ? QLatin1String(spec.valueName) : QString());
 }
 
-ParsedCommandLine ParseCommandLine(const QStringList& arguments) {
-    QCommandLineParser parser;
+void DescribeCommandLine(QCommandLineParser& parser) {
     parser.setApplicationDescription(
         QStringLiteral("Converts pictures (BMP, PNG, GIF, JPEG, TGA, TIFF, WebP, PBM, PGM, PPM, "
                        "XPM, XBM) into picture BIN files for TI calculators: black and white, "
                        "4-level gray or 8-level gray."));
-    const QCommandLineOption modeOption({QStringLiteral("m"), QStringLiteral("mode")},
-                                        QStringLiteral("bw, g4, g8 or all (default all)."),
-                                        QStringLiteral("MODE"));
-    const QCommandLineOption outputOption(
-        {QStringLiteral("o"), QStringLiteral("output")},
-        QStringLiteral("The output file; only with one FILE and one mode. \"-\" writes to "
-                       "standard output."),
-        QStringLiteral("PATH"));
-    const QCommandLineOption directoryOption(
-        {QStringLiteral("d"), QStringLiteral("directory")},
-        QStringLiteral("Folder for the outputs (default: beside each FILE); created if missing."),
-        QStringLiteral("DIR"));
-    const QCommandLineOption formatOption({QStringLiteral("f"), QStringLiteral("format")},
-                                          QStringLiteral("bin (default), c or asm."),
-                                          QStringLiteral("FORMAT"));
-    const QCommandLineOption previewOption(
-        QStringLiteral("preview"),
-        QStringLiteral("Also write each rendition as a PNG picture beside its output."));
-    const QCommandLineOption infoOption(
-        {QStringLiteral("i"), QStringLiteral("info")},
-        QStringLiteral("Print each FILE's width and height and, for each mode, its planes, "
-                       "bytes per row and file size; write nothing."));
-    const QCommandLineOption quietOption({QStringLiteral("q"), QStringLiteral("quiet")},
-                                         QStringLiteral("No progress and no summary."));
-    const QCommandLineOption asmStyleOption(
-        QStringLiteral("asm-style"),
-        QStringLiteral("With --format asm: tasm (default; .db $XX), z80 (db, for pasmo and "
-                       "z80asm), gas (.byte 0xXX, GNU as for z80 and 68k) or motorola (dc.b "
-                       "$XX, 68k)."),
-        QStringLiteral("STYLE"));
-    const QCommandLineOption rowsOption(
-        QStringLiteral("rows"),
-        QStringLiteral("With --format c or asm: one pixel row per line, in binary in asm "
-                       "(hex in C, which has no binary literal)."));
-    const QCommandLineOption nameOption(
-        {QStringLiteral("n"), QStringLiteral("name")},
-        QStringLiteral("With --format c or asm: the label and array name, an identifier "
-                       "(default: from the output's file name). With several modes the mode "
-                       "is appended (NAME_g4); with several FILEs each keeps its default."),
-        QStringLiteral("NAME"));
-    const QCommandLineOption verboseOption(
-        QStringLiteral("verbose"), QStringLiteral("Name each file written, then the summary."));
-    const QCommandLineOption jobsOption(
-        {QStringLiteral("j"), QStringLiteral("jobs")},
-        QStringLiteral("Convert at most N FILEs at once (default: one for each processor core "
-                       "the program may use). Messages and --info keep the order of the "
-                       "FILEs."),
-        QStringLiteral("N"));
-    const QCommandLineOption fitOption(
-        QStringLiteral("fit"),
-        QStringLiteral("Scale a larger picture down to fit inside WxH (for example 128x64), "
-                       "keeping its aspect ratio, by area averaging, before converting."),
-        QStringLiteral("WxH"));
-    const QCommandLineOption backgroundOption(
-        QStringLiteral("background"),
-        QStringLiteral("Put the picture over this colour first (a name such as white, or "
-                       "#RRGGBB); otherwise transparency is ignored and each pixel keeps its "
-                       "stored colour."),
-        QStringLiteral("COLOR"));
-    const QCommandLineOption maskOption(
-        QStringLiteral("mask"),
-        QStringLiteral("Also write a one-plane mask NAME.mask.bin (.h, .asm): 1 where the pixel "
-                       "is transparent (alpha below 128), 0 where it is opaque."));
-    const QCommandLineOption ditherOption(
-        QStringLiteral("dither"),
-        QStringLiteral("none (default), floyd-steinberg, atkinson or ordered (8 x 8 Bayer)."),
-        QStringLiteral("METHOD"));
-    const QCommandLineOption invertOption(
-        QStringLiteral("invert"), QStringLiteral("Swap ink and paper: black becomes white."));
-    const QCommandLineOption tilesOption(
-        QStringLiteral("tiles"),
-        QStringLiteral("Cut the picture into WxH tiles, left to right, then top to bottom, and "
-                       "write them one after another, each a picture BIN of its own."),
-        QStringLiteral("WxH"));
-    parser.addOptions({modeOption, outputOption, directoryOption, formatOption, asmStyleOption,
-                       rowsOption, nameOption, fitOption, backgroundOption, maskOption,
-                       ditherOption, invertOption, tilesOption, previewOption, infoOption,
-                       quietOption, verboseOption, jobsOption});
-    const QCommandLineOption helpOption = parser.addHelpOption();
-    const QCommandLineOption versionOption = parser.addVersionOption();
+    for (const OptionSpec& spec : kOptions) {
+        parser.addOption(OptionOf(spec));
+    }
+    parser.addHelpOption();
+    parser.addVersionOption();
     parser.addPositionalArgument(QStringLiteral("FILE"),
                                  QStringLiteral("Pictures to convert, the format known from the "
                                                 "content whatever the name; \"-\" reads one "
                                                 "from standard input. Put \"--\" before names "
                                                 "that begin with \"-\"."),
                                  QStringLiteral("FILE..."));
+}
 
-    if (!parser.parse(arguments)) {
-        return UsageError(parser.errorText());
-    }
-    if (parser.isSet(helpOption) || parser.isSet(QStringLiteral("help-all"))) {
-        ParsedCommandLine parsed;
-        parsed.action = ParsedCommandLine::Action::Help;
-        // Named as installed, not by the path that it was started from.
-        const QString help = parser.helpText();
-        parsed.text = QStringLiteral("Usage: penumbrix-convert [options] FILE...") +
-                      help.mid(help.indexOf(QLatin1Char('\n')));
-        return parsed;
-    }
-    if (parser.isSet(versionOption)) {
-        ParsedCommandLine parsed;
-        parsed.action = ParsedCommandLine::Action::Version;
-        return parsed;
-    }
+// One step of reading the parsed command line into the options: a complaint ends the reading.
+// The steps run in a fixed order, so that of several mistakes the first step's is reported.
+using Complaint = std::optional<QString>;
+using ReadStep = Complaint (*)(const QCommandLineParser&, CliOptions&);
 
-    CliOptions options;
-    // A repeated option takes its last value, as is usual on command lines.
-    const QString modeName =
-        parser.isSet(modeOption) ? parser.value(modeOption) : QStringLiteral("all");
-    const auto modes = ModesNamed(modeName);
+// A repeated option takes its last value, as is usual on command lines.
+Complaint ReadModes(const QCommandLineParser& parser, CliOptions& options) {
+    const QString name = parser.isSet(QStringLiteral("mode")) ? parser.value(QStringLiteral("mode"))
+                                                              : QLatin1String(kAllModesName);
+    const auto modes = ModesNamed(name);
     if (!modes) {
-        return UsageError(
-            QStringLiteral("Unknown mode '%1': use bw, g4, g8 or all.").arg(modeName));
+        return UnknownValue("mode", name, Choices(ModeNames(true)));
     }
     options.modes = *modes;
-    if (parser.isSet(formatOption)) {
-        const auto format = FormatNamed(parser.value(formatOption));
+    return std::nullopt;
+}
+
+Complaint ReadFormat(const QCommandLineParser& parser, CliOptions& options) {
+    if (parser.isSet(QStringLiteral("format"))) {
+        const QString name = parser.value(QStringLiteral("format"));
+        const auto format = ValueNamed(kFormats, name);
         if (!format) {
-            return UsageError(QStringLiteral("Unknown format '%1': use bin, c or asm.")
-                                  .arg(parser.value(formatOption)));
+            return UnknownValue("format", name, ChoicesOf(kFormats));
         }
         options.format = *format;
     }
-    if (parser.isSet(asmStyleOption)) {
-        const auto style = AsmStyleNamed(parser.value(asmStyleOption));
+    return std::nullopt;
+}
+
+Complaint ReadAsmStyle(const QCommandLineParser& parser, CliOptions& options) {
+    if (parser.isSet(QStringLiteral("asm-style"))) {
+        const QString name = parser.value(QStringLiteral("asm-style"));
+        const auto style = ValueNamed(kAsmStyles, name);
         if (!style) {
-            return UsageError(
-                QStringLiteral("Unknown asm style '%1': use tasm, z80, gas or motorola.")
-                    .arg(parser.value(asmStyleOption)));
+            return UnknownValue("asm style", name, ChoicesOf(kAsmStyles));
         }
         if (options.format != OutputFormat::Asm) {
-            return UsageError(QStringLiteral("--asm-style needs --format asm."));
+            return QStringLiteral("--asm-style needs --format asm.");
         }
         options.asmStyle = *style;
     }
-    options.rows = parser.isSet(rowsOption);
+    return std::nullopt;
+}
+
+Complaint ReadRows(const QCommandLineParser& parser, CliOptions& options) {
+    options.rows = parser.isSet(QStringLiteral("rows"));
     if (options.rows && options.format == OutputFormat::Bin) {
-        return UsageError(QStringLiteral("--rows needs --format c or asm."));
+        return NeedsSourceFormat("rows");
     }
-    if (parser.isSet(nameOption)) {
-        options.name = parser.value(nameOption);
-        if (options.format == OutputFormat::Bin) {
-            return UsageError(QStringLiteral("--name needs --format c or asm."));
-        }
-        if (!IsIdentifier(options.name)) {
-            return UsageError(
-                QStringLiteral("Invalid name '%1': use an ASCII letter or underscore, then "
-                               "ASCII letters, digits and underscores.")
-                    .arg(options.name));
-        }
-        if (IsReservedName(options.name, options.format, options.asmStyle)) {
-            return UsageError(QStringLiteral("The name '%1' is a keyword, register or "
-                                             "instruction in this output: choose another.")
-                                  .arg(options.name));
+    return std::nullopt;
+}
+
+Complaint ReadName(const QCommandLineParser& parser, CliOptions& options) {
+    if (!parser.isSet(QStringLiteral("name"))) {
+        return std::nullopt;
+    }
+    options.name = parser.value(QStringLiteral("name"));
+    if (options.format == OutputFormat::Bin) {
+        return NeedsSourceFormat("name");
+    }
+    if (!IsIdentifier(options.name)) {
+        return QStringLiteral(
+                   "Invalid name '%1': use an ASCII letter or underscore, then ASCII "
+                   "letters, digits and underscores.")
+            .arg(options.name);
+    }
+    if (IsReservedName(options.name, options.format, options.asmStyle)) {
+        return QStringLiteral(
+                   "The name '%1' is a keyword, register or instruction in this "
+                   "output: choose another.")
+            .arg(options.name);
+    }
+    return std::nullopt;
+}
+
+// --fit and --tiles, in that order.
+Complaint ReadSizes(const QCommandLineParser& parser, CliOptions& options) {
+    const struct {
+        const char* option;
+        const char* example;
+        QSize SpriteWork::*size;
+    } sizes[] = {{"fit", "128x64", &SpriteWork::fit}, {"tiles", "16x16", &SpriteWork::tiles}};
+    for (const auto& [option, example, size] : sizes) {
+        if (parser.isSet(QLatin1String(option))) {
+            const QString value = parser.value(QLatin1String(option));
+            const auto parsed = SizeNamed(value);
+            if (!parsed) {
+                return InvalidSize(value, option, example);
+            }
+            options.sprite.*size = *parsed;
         }
     }
-    if (parser.isSet(fitOption)) {
-        const auto fit = SizeNamed(parser.value(fitOption));
-        if (!fit) {
-            return UsageError(QStringLiteral("Invalid size '%1' for --fit: use WIDTHxHEIGHT, "
-                                             "for example 128x64.")
-                                  .arg(parser.value(fitOption)));
-        }
-        options.sprite.fit = *fit;
-    }
-    if (parser.isSet(tilesOption)) {
-        const auto tiles = SizeNamed(parser.value(tilesOption));
-        if (!tiles) {
-            return UsageError(QStringLiteral("Invalid size '%1' for --tiles: use WIDTHxHEIGHT, "
-                                             "for example 16x16.")
-                                  .arg(parser.value(tilesOption)));
-        }
-        options.sprite.tiles = *tiles;
-    }
-    if (parser.isSet(backgroundOption)) {
-        const auto color = ColorNamed(parser.value(backgroundOption));
+    return std::nullopt;
+}
+
+Complaint ReadBackground(const QCommandLineParser& parser, CliOptions& options) {
+    if (parser.isSet(QStringLiteral("background"))) {
+        const QString name = parser.value(QStringLiteral("background"));
+        const auto color = ColorNamed(name);
         if (!color) {
-            return UsageError(
-                QStringLiteral("Unknown colour '%1': use a name such as white, or #RRGGBB.")
-                    .arg(parser.value(backgroundOption)));
+            return UnknownValue("colour", name, QStringLiteral("a name such as white, or #RRGGBB"));
         }
         options.sprite.background = *color;
     }
-    if (parser.isSet(ditherOption)) {
-        const auto dither = DitherNamed(parser.value(ditherOption));
+    return std::nullopt;
+}
+
+Complaint ReadDither(const QCommandLineParser& parser, CliOptions& options) {
+    if (parser.isSet(QStringLiteral("dither"))) {
+        const QString name = parser.value(QStringLiteral("dither"));
+        const auto dither = DitherNamed(name);
         if (!dither) {
-            return UsageError(QStringLiteral("Unknown dithering '%1': use none, "
-                                             "floyd-steinberg, atkinson or ordered.")
-                                  .arg(parser.value(ditherOption)));
+            QStringList names;
+            for (Dither method :
+                 {Dither::None, Dither::FloydSteinberg, Dither::Atkinson, Dither::Ordered}) {
+                names << DitherName(method);
+            }
+            return UnknownValue("dithering", name, Choices(names));
         }
         options.sprite.dither = *dither;
     }
-    options.sprite.mask = parser.isSet(maskOption);
-    options.sprite.invert = parser.isSet(invertOption);
-    options.output = parser.value(outputOption);
-    options.directory = parser.value(directoryOption);
-    options.preview = parser.isSet(previewOption);
-    options.info = parser.isSet(infoOption);
-    options.quiet = parser.isSet(quietOption);
-    options.verbose = parser.isSet(verboseOption);
+    return std::nullopt;
+}
+
+// The options that take no value, and the output and folder names as given.
+Complaint ReadSwitches(const QCommandLineParser& parser, CliOptions& options) {
+    options.sprite.mask = parser.isSet(QStringLiteral("mask"));
+    options.sprite.invert = parser.isSet(QStringLiteral("invert"));
+    options.output = parser.value(QStringLiteral("output"));
+    options.directory = parser.value(QStringLiteral("directory"));
+    options.preview = parser.isSet(QStringLiteral("preview"));
+    options.info = parser.isSet(QStringLiteral("info"));
+    options.quiet = parser.isSet(QStringLiteral("quiet"));
+    options.verbose = parser.isSet(QStringLiteral("verbose"));
     if (options.quiet && options.verbose) {
-        return UsageError(QStringLiteral("--quiet and --verbose exclude each other."));
+        return ExcludeEachOther("quiet", "verbose");
     }
-    if (parser.isSet(jobsOption)) {
+    return std::nullopt;
+}
+
+Complaint ReadJobs(const QCommandLineParser& parser, CliOptions& options) {
+    if (parser.isSet(QStringLiteral("jobs"))) {
+        const QString value = parser.value(QStringLiteral("jobs"));
         bool number = false;
-        options.jobs = parser.value(jobsOption).toInt(&number);
+        options.jobs = value.toInt(&number);
         if (!number || options.jobs < 1) {
-            return UsageError(QStringLiteral("Invalid number of jobs '%1': use 1 or more.")
-                                  .arg(parser.value(jobsOption)));
+            return QStringLiteral("Invalid number of jobs '%1': use 1 or more.").arg(value);
         }
     }
-    options.inputs = parser.positionalArguments();
+    return std::nullopt;
+}
 
+Complaint ReadInputs(const QCommandLineParser& parser, CliOptions& options) {
+    options.inputs = parser.positionalArguments();
     if (options.inputs.isEmpty()) {
-        return UsageError(QStringLiteral("No input file."));
+        return QStringLiteral("No input file.");
     }
     if (options.inputs.count(QStringLiteral("-")) > 1) {
-        return UsageError(QStringLiteral("Standard input (-) can be read only once."));
+        return QStringLiteral("Standard input (-) can be read only once.");
     }
-    if (parser.isSet(outputOption)) {
-        if (options.output.isEmpty()) {
-            return UsageError(QStringLiteral("The output name is empty."));
-        }
-        if (options.inputs.size() != 1 || options.modes.size() != 1) {
-            return UsageError(
-                QStringLiteral("--output needs exactly one FILE and one mode "
-                               "(bw, g4 or g8)."));
-        }
-        if (parser.isSet(directoryOption)) {
-            return UsageError(QStringLiteral("--output and --directory exclude each other."));
-        }
-        if (options.preview && options.toStandardOutput()) {
-            return UsageError(
-                QStringLiteral("--preview needs an output file, not standard "
-                               "output."));
-        }
-        if (options.sprite.mask && options.toStandardOutput()) {
-            return UsageError(QStringLiteral("--mask needs an output file, not standard output."));
-        }
-    }
-    if (parser.isSet(directoryOption) && options.directory.isEmpty()) {
-        return UsageError(QStringLiteral("The output folder's name is empty."));
-    }
-    if (options.info && (parser.isSet(outputOption) || parser.isSet(directoryOption) ||
-                         parser.isSet(formatOption) || options.preview)) {
-        return UsageError(
-            QStringLiteral("--info writes nothing: it takes no --output, "
-                           "--directory, --format or --preview."));
-    }
+    return std::nullopt;
+}
 
+Complaint CheckOutput(const QCommandLineParser& parser, const CliOptions& options) {
+    if (!parser.isSet(QStringLiteral("output"))) {
+        return std::nullopt;
+    }
+    if (options.output.isEmpty()) {
+        return QStringLiteral("The output name is empty.");
+    }
+    if (options.inputs.size() != 1 || options.modes.size() != 1) {
+        return QStringLiteral("--output needs exactly one FILE and one mode (%1).")
+            .arg(Choices(ModeNames(false)));
+    }
+    if (parser.isSet(QStringLiteral("directory"))) {
+        return ExcludeEachOther("output", "directory");
+    }
+    if (options.preview && options.toStandardOutput()) {
+        return NeedsOutputFile("preview");
+    }
+    if (options.sprite.mask && options.toStandardOutput()) {
+        return NeedsOutputFile("mask");
+    }
+    return std::nullopt;
+}
+
+Complaint CheckFolderAndInfo(const QCommandLineParser& parser, CliOptions& options) {
+    if (const Complaint complaint = CheckOutput(parser, options)) {
+        return complaint;
+    }
+    if (parser.isSet(QStringLiteral("directory")) && options.directory.isEmpty()) {
+        return QStringLiteral("The output folder's name is empty.");
+    }
+    if (options.info &&
+        (parser.isSet(QStringLiteral("output")) || parser.isSet(QStringLiteral("directory")) ||
+         parser.isSet(QStringLiteral("format")) || options.preview)) {
+        return QStringLiteral(
+            "--info writes nothing: it takes no --output, --directory, "
+            "--format or --preview.");
+    }
+    return std::nullopt;
+}
+
+constexpr ReadStep kReadSteps[] = {ReadModes,    ReadFormat, ReadAsmStyle,   ReadRows,
+                                   ReadName,     ReadSizes,  ReadBackground, ReadDither,
+                                   ReadSwitches, ReadJobs,   ReadInputs,     CheckFolderAndInfo};
+
+ParsedCommandLine Parsed(ParsedCommandLine::Action action, const QString& text = QString()) {
     ParsedCommandLine parsed;
-    parsed.action = ParsedCommandLine::Action::Run;
-    parsed.options = std::move(options);
+    parsed.action = action;
+    parsed.text = text;
+    return parsed;
+}
+
+}  // namespace
+
+QString ModeName(TGrayMode mode) {
+    const LevelTable* table = LevelTableOf(mode);
+    return table ? QLatin1String(table->name) : QString();
+}
+
+ParsedCommandLine ParseCommandLine(const QStringList& arguments) {
+    using Action = ParsedCommandLine::Action;
+    QCommandLineParser parser;
+    DescribeCommandLine(parser);
+    if (!parser.parse(arguments)) {
+        return Parsed(Action::UsageError, parser.errorText());
+    }
+    if (parser.isSet(QStringLiteral("help")) || parser.isSet(QStringLiteral("help-all"))) {
+        // Named as installed, not by the path that it was started from.
+        const QString help = parser.helpText();
+        return Parsed(Action::Help, QStringLiteral("Usage: penumbrix-convert [options] FILE...") +
+                                        help.mid(help.indexOf(QLatin1Char('\n'))));
+    }
+    if (parser.isSet(QStringLiteral("version"))) {
+        return Parsed(Action::Version);
+    }
+    ParsedCommandLine parsed = Parsed(Action::Run);
+    for (const ReadStep step : kReadSteps) {
+        if (const Complaint complaint = step(parser, parsed.options)) {
+            return Parsed(Action::UsageError, *complaint);
+        }
+    }
     return parsed;
 }

@@ -3,6 +3,7 @@
 #include <new>
 #include <utility>
 
+#include "cli/messages.h"
 #include "platform/errors/exceptions.h"
 
 OrderedMessages::OrderedMessages(Console& console, QStringList names,
@@ -77,11 +78,11 @@ void OrderedMessages::release(int input) {
         try {
             writeOutput_(h.bytes);
         } catch (const Exception& e) {
-            console_.failure(QStringLiteral("standard output"), e.message());
+            console_.failure(StandardOutputName(), e.message());
             failedLate_[input] = true;
             return;
         } catch (const std::bad_alloc&) {
-            console_.failure(QStringLiteral("standard output"), EOutOfResources().message());
+            console_.failure(StandardOutputName(), EOutOfResources().message());
             failedLate_[input] = true;
             return;
         }

@@ -8,7 +8,7 @@
 
 #include "platform/pictures/color.h"
 
-// The entries of the rendition selector, by index.
+// The picture as loaded (no rendition), then the rendition modes, fewest levels first.
 enum TGrayMode : int { gmOriginal = 0, gmBW = 1, gmG4 = 2, gmG8 = 3 };
 
 inline constexpr std::array<TGrayMode, 3> kRenditionModes{gmBW, gmG4, gmG8};
@@ -16,9 +16,10 @@ inline constexpr std::array<TGrayMode, 3> kRenditionModes{gmBW, gmG4, gmG8};
 // One rendition mode's gray levels: colours by level index, black (0) first.
 struct LevelTable {
     TGrayMode mode;
-    int bandMask;   // keeps the top bits of an 8-bit brightness
-    int bandShift;  // band >> bandShift is the level index
-    int planes;     // bit planes of its picture BIN file
+    const char* name;  // on the command line and in output names
+    int bandMask;      // keeps the top bits of an 8-bit brightness
+    int bandShift;     // band >> bandShift is the level index
+    int planes;        // bit planes of its picture BIN file
     std::span<const TColor> colors;
 
     constexpr int levels() const { return static_cast<int>(colors.size()); }
@@ -40,22 +41,23 @@ inline constexpr std::array<TColor, 8> kG8{0x000000, 0x272727, 0x4B4B4B, 0x6F6F6
                                            0x939393, 0xB7B7B7, 0xDBDBDB, 0xFFFFFF};
 }  // namespace levels
 
-inline constexpr LevelTable kLevelsBW{gmBW, 0x80, 7, 1, levels::kBW};
-inline constexpr LevelTable kLevelsG4{gmG4, 0xC0, 6, 2, levels::kG4};
-inline constexpr LevelTable kLevelsG8{gmG8, 0xE0, 5, 3, levels::kG8};
+// The one table of the rendition modes: name, bands, planes and levels.
+inline constexpr LevelTable kLevelsBW{gmBW, "bw", 0x80, 7, 1, levels::kBW};
+inline constexpr LevelTable kLevelsG4{gmG4, "g4", 0xC0, 6, 2, levels::kG4};
+inline constexpr LevelTable kLevelsG8{gmG8, "g8", 0xE0, 5, 3, levels::kG8};
+inline constexpr std::array<const LevelTable*, 3> kLevelTables{&kLevelsBW, &kLevelsG4, &kLevelsG8};
+
+// The name that asks for every rendition mode at once, in the order of kRenditionModes.
+inline constexpr const char* kAllModesName = "all";
 
 // The level table of a rendition mode; gmOriginal has none and gives nullptr.
 constexpr const LevelTable* LevelTableOf(TGrayMode mode) {
-    switch (mode) {
-        case gmBW:
-            return &kLevelsBW;
-        case gmG4:
-            return &kLevelsG4;
-        case gmG8:
-            return &kLevelsG8;
-        default:
-            return nullptr;
+    for (const LevelTable* table : kLevelTables) {
+        if (table->mode == mode) {
+            return table;
+        }
     }
+    return nullptr;
 }
 
 // Each takes a brightness band (brightness AND the mode's mask; the caller masks) and

@@ -1,6 +1,8 @@
 #include "ui/mainform.h"
 
 #include <QFileDialog>
+#include <algorithm>
+#include <array>
 #include <optional>
 
 #include "output/picturebin.h"
@@ -25,6 +27,15 @@ constexpr int kPanelHeight = 40;
 constexpr int kStatusBarHeight = 19;
 // A picture wider than this sets the client width; a narrower one leaves it.
 constexpr int kWidthThreshold = 235;
+
+// The selector's entries by index, as the form lists them: the picture as loaded, then the
+// renditions.
+constexpr std::array<TGrayMode, 4> kSelectorEntries{gmOriginal, gmBW, gmG4, gmG8};
+
+int EntryOf(TGrayMode mode) {
+    return int(std::find(kSelectorEntries.begin(), kSelectorEntries.end(), mode) -
+               kSelectorEntries.begin());
+}
 
 }  // namespace
 
@@ -92,10 +103,16 @@ void TMainForm::showEvent(QShowEvent* event) {
     QMainWindow::showEvent(event);
 }
 
-ImageView* TMainForm::viewOf(int mode) const {
+std::optional<TGrayMode> TMainForm::selectedMode() const {
+    const int entry = ComboBox->currentIndex();
+    if (entry < 0 || entry >= int(kSelectorEntries.size())) {
+        return std::nullopt;
+    }
+    return kSelectorEntries[entry];
+}
+
+ImageView* TMainForm::viewOf(TGrayMode mode) const {
     switch (mode) {
-        case gmOriginal:
-            return ImageOrg;
         case gmBW:
             return ImageBW;
         case gmG4:
@@ -103,7 +120,7 @@ ImageView* TMainForm::viewOf(int mode) const {
         case gmG8:
             return ImageG8;
         default:
-            return nullptr;
+            return ImageOrg;
     }
 }
 
@@ -125,7 +142,7 @@ void TMainForm::Open1Click(QObject* /*Sender*/) {
     }
     ImageOrg->show();
     ComboBox->setEnabled(true);
-    ComboBox->setCurrentIndex(gmOriginal);  // no change event: only the user's picks run one
+    ComboBox->setCurrentIndex(EntryOf(gmOriginal));  // no change event: only picks run one
     Label1->hide();
     // The picture and the new size go on screen before the conversion keeps the window busy.
     ImageOrg->repaint();
@@ -137,8 +154,8 @@ void TMainForm::ComboBoxChange(QObject* /*Sender*/) {
     for (TGrayMode mode : {gmOriginal, gmG8, gmBW, gmG4}) {
         viewOf(mode)->hide();
     }
-    if (ImageView* view = viewOf(ComboBox->currentIndex())) {
-        view->show();
+    if (const std::optional<TGrayMode> mode = selectedMode()) {
+        viewOf(*mode)->show();
     }
 }
 
@@ -151,24 +168,23 @@ void TMainForm::Exit1Click(QObject* /*Sender*/) {
 }
 
 void TMainForm::SpeedButton2Click(QObject* /*Sender*/) {
-    switch (ComboBox->currentIndex()) {
-        case gmOriginal:
-            ShowCriticalBox(QStringLiteral("Error"),
-                            QStringLiteral("Can only save B&W, 4 and 8 color images."));
-            return;
-        case -1:
-            // Nothing to save yet: say so rather than let the user confirm a save that
-            // writes nothing.
-            ShowCriticalBox(QStringLiteral("Error"), QStringLiteral("No Image Loaded"));
-            return;
-        default:
-            break;
+    const std::optional<TGrayMode> mode = selectedMode();
+    if (mode == gmOriginal) {
+        ShowCriticalBox(QStringLiteral("Error"),
+                        QStringLiteral("Can only save B&W, 4 and 8 color images."));
+        return;
+    }
+    if (!mode) {
+        // Nothing to save yet: say so rather than let the user confirm a save that writes
+        // nothing.
+        ShowCriticalBox(QStringLiteral("Error"), QStringLiteral("No Image Loaded"));
+        return;
     }
     const std::optional<QString> fileName = Modal().fileDialog(*SaveDialog);
     if (!fileName) {
         return;
     }
-    switch (ComboBox->currentIndex()) {
+    switch (*mode) {
         case gmBW:
             SaveBW(*fileName);
             break;

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <QMainWindow>
+#include <optional>
 
 #include "conversion/graylevels.h"
 #include "ui/document.h"
@@ -53,9 +54,10 @@ protected:
 
 private:
     int menuHeight(int width) const;
-    // The view of a selector entry: ImageOrg for gmOriginal, else its rendition's; nullptr
-    // for an index that names none.
-    ImageView* viewOf(int mode) const;
+    // The mode of the selector's entry; nullopt while it names none (nothing loaded).
+    std::optional<TGrayMode> selectedMode() const;
+    // The view of a mode: ImageOrg for gmOriginal, else its rendition's.
+    ImageView* viewOf(TGrayMode mode) const;
 
     Document document_;
 };

@@ -36,15 +36,27 @@ complete_words() {
     printf '%s\n' "${COMPREPLY[@]}" | sort | tr '\n' ' ' | sed 's/ $//'
 }
 
+# The words sorted, on one line.
+sorted_words() {
+    tr ' ' '\n' <<<"$*" | sort | tr '\n' ' ' | sed 's/ $//'
+}
+# The mode names of the converter's --help ("bw, g4, g8 or all (default all)."), which it
+# makes from its mode table: all of them, and those that begin with "g".
+modes=$("$converter" --help | sed -n 's/^  -m, --mode <MODE> *\(.*\) (default .*/\1/p' |
+    sed 's/,//g; s/ or / /')
+[ -n "$modes" ] || fail "no mode names in --help"
+all_modes=$(sorted_words $modes)
+g_modes=$(sorted_words $(tr ' ' '\n' <<<"$modes" | grep '^g'))
+
 # words | expected completions
 cases=(
     "--m|--mask --mode"
     "--dither |atkinson floyd-steinberg none ordered"
     "--he|--help --help-all"
-    "-m |all bw g4 g8"
-    "--mode g|g4 g8"
-    "--mode = |all bw g4 g8"
-    "--mode = g|g4 g8"
+    "-m |$all_modes"
+    "--mode g|$g_modes"
+    "--mode = |$all_modes"
+    "--mode = g|$g_modes"
     "-f |asm bin c"
     "--format=|asm bin c"
     "-m g4 -f a|asm"

@@ -1,4 +1,4 @@
-#include "cli/bitmapinput.h"
+#include "output/bitmapinput.h"
 
 #include "platform/errors/exceptions.h"
 #include "platform/pictures/anypicture.h"

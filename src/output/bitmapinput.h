@@ -1,4 +1,4 @@
-// A BMP input opened for the converter to read its rows as they come, instead of loading the
+// A BMP input opened to read its rows as they come, instead of loading the
 // whole picture first.
 #pragma once
 

@@ -1,0 +1,239 @@
+#include "cli/inputjob.h"
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <QBuffer>
+#include <QFileInfo>
+#include <new>
+
+#include "cli/messages.h"
+#include "cli/reports.h"
+#include "cli/spritework.h"
+#include "output/picturebin.h"
+#include "output/streamedbins.h"
+#include "platform/errors/exceptions.h"
+#include "platform/files/filenames.h"
+#include "platform/files/fileservices.h"
+#include "platform/files/pathlinks.h"
+#include "platform/pictures/anypicture.h"
+
+namespace {
+
+// An icon or metafile has no picture BIN file; --info fails on it as a conversion would.
+void RequireConvertible(const Picture& loaded) {
+    if (loaded.width() > 0 && loaded.height() > 0) {
+        loaded.pixels();  // raises for anything but a bitmap
+    }
+}
+
+void WriteFile(const QString& path, QByteArrayView bytes) {
+    OutputFile file(path);
+    file.write(bytes.data(), bytes.size());
+    file.close();
+}
+
+QByteArray PngOf(const QImage& image) {
+    QByteArray png;
+    QBuffer buffer(&png);
+    buffer.open(QIODevice::WriteOnly);
+    if (!image.save(&buffer, "PNG")) {
+        throw EOutOfResources();
+    }
+    return png;
+}
+
+// An output as messages name it.
+QString Named(const QString& path) {
+    return IsStandardOutput(path) ? StandardOutputName() : path;
+}
+
+// One key for each file, however the user spelled its path and whatever links lead to it.
+QByteArray FileKey(const QString& path) {
+    return FileIdentity(EncodeFileName(path));
+}
+
+// The format comes from the content. Anything but a plain file (a pipe, a FIFO, a device) is
+// read as a stream.
+Picture LoadInput(const QString& input) {
+    if (IsStandardInput(input)) {
+        return LoadAnyPictureStream(STDIN_FILENO);
+    }
+    return LoadAnyPicture(input);
+}
+
+}  // namespace
+
+QHash<QByteArray, QString> PlainFilesOf(const QStringList& inputs) {
+    QHash<QByteArray, QString> files;
+    for (const QString& input : inputs) {
+        const QByteArray name = IsStandardInput(input) ? "/dev/stdin" : EncodeFileName(input);
+        struct stat st {};
+        if (::stat(name.constData(), &st) == 0 && S_ISREG(st.st_mode)) {
+            files.insert(FileIdentityOf(st.st_dev, st.st_ino), input);
+        }
+    }
+    return files;
+}
+
+QList<QByteArray> InputJob::claims() const {
+    QList<QByteArray> keys;
+    if (options_.info) {
+        return keys;
+    }
+    for (const PlannedOutput& out : PlanOutputs(options_, input_)) {
+        for (const QString& path : FilesOf(out)) {
+            const QByteArray name = EncodeFileName(path);
+            keys << FilePlace(name) << FileIdentity(name);
+        }
+    }
+    return keys;
+}
+
+Tally InputJob::run() {
+    blame_ = IsStandardInput(input_) ? StandardInputName() : input_;
+    try {
+        if (options_.info) {
+            describe();
+        } else {
+            convert();
+        }
+        tally_.succeeded = true;
+    } catch (const Exception& e) {
+        console_.failure(blame_, e.message());
+    } catch (const std::bad_alloc&) {
+        console_.failure(blame_, EOutOfResources().message());
+    }
+    memory_ = {};
+    return tally_;
+}
+
+// The whole picture of the input, its bytes reserved first from the bound that the inputs
+// converted at once share (picturebudget.h). A second load gives the first reservation back
+// before it waits, so that no input waits while it holds one.
+Picture InputJob::load() {
+    memory_ = {};
+    memory_ = shared_.memory.reserve(IsStandardInput(input_)
+                                         ? shared_.memory.total()
+                                         : PictureBytesToReserve(input_, shared_.memory.total()));
+    return LoadInput(input_);
+}
+
+void InputJob::describe() {
+    const Picture loaded = load();
+    RequireConvertible(loaded);
+    const InfoFigures figures =
+        InfoFiguresOf(input_, QSize(loaded.width(), loaded.height()), options_);
+    countIfEmpty(figures.size.width(), figures.size.height());
+    const QString text = InfoText(figures);
+    blame_ = StandardOutputName();
+    console_.output(EncodeFileName(text));
+}
+
+void InputJob::wrote(const QString& path) {
+    ++tally_.filesWritten;
+    if (!IsStandardOutput(path)) {
+        shared_.claims.wrote(FileKey(path));
+        tally_.folder = QFileInfo(path).path();
+        tally_.folders.insert(FileKey(tally_.folder));
+        tally_.awayFromInput =
+            tally_.awayFromInput || FileKey(tally_.folder) != FileKey(QFileInfo(input_).path());
+    }
+    if (options_.verbose) {
+        console_.note(WroteNote(Named(path)));
+    }
+}
+
+void InputJob::countIfEmpty(int width, int height) {
+    if (width <= 0 || height <= 0) {
+        ++tally_.empty;
+    }
+}
+
+void InputJob::convert() {
+    const std::vector<PlannedOutput> outputs = PlanOutputs(options_, input_);
+    const KnownFiles files{FileKey, shared_.inputs,
+                           [this](const QByteArray& key) { return shared_.claims.written(key); }};
+    if (const std::optional<QString> refusal = OutputRefusal(outputs, files)) {
+        throw Exception(*refusal);
+    }
+    if (streamed(outputs)) {
+        return;
+    }
+
+    // The loaded picture is the largest thing held: the sprite work drops it, and each
+    // rendition goes once it is written, so that large pictures convert in little memory.
+    Sprite sprite = MakeSprite(load(), options_.sprite, options_.modes);
+    const int w = sprite.width;
+    const int h = sprite.height;
+    countIfEmpty(w, h);
+    for (const PlannedOutput& out : outputs) {
+        Picture& rendition = out.mask ? sprite.mask : sprite.renditions.of(out.mode);
+        writeRendition(out, rendition, w, h);
+        if (!out.preview.isEmpty() && !rendition.image().isNull()) {  // PNG needs pixels
+            blame_ = out.preview;
+            WriteFile(out.preview, PngOf(rendition.image()));
+            wrote(out.preview);
+        }
+        rendition = Picture();
+    }
+}
+
+// Picture BIN files of a plain BMP file are made row by row as the file is read
+// (output/streamedbins.h). Previews, standard input and output, the source formats and
+// pictures in other formats need the whole picture, and go the whole-picture way; so do empty
+// pictures.
+bool InputJob::streamed(const std::vector<PlannedOutput>& outputs) {
+    if (!MayStream(options_, input_, outputs)) {
+        return false;
+    }
+    std::optional<BitmapInput> bitmap = OpenBitmapInput(input_);
+    if (!bitmap) {
+        return false;
+    }
+    StreamedBins bins(std::move(*bitmap));
+    if (bins.heldBytes() > 0) {
+        memory_ = shared_.memory.reserve(bins.heldBytes());
+    }
+    std::vector<BinTarget> targets;
+    for (const PlannedOutput& out : outputs) {
+        targets.push_back({out.path, out.mode});
+    }
+    bins.write(targets, {[&](std::size_t i) { blame_ = outputs[i].path; },
+                         [&](std::size_t i) { wrote(outputs[i].path); }});
+    return true;
+}
+
+void InputJob::writeRendition(const PlannedOutput& out, const Picture& rendition, int width,
+                              int height) {
+    const bool toStandardOutput = IsStandardOutput(out.path);
+    blame_ = Named(out.path);
+    if (options_.format == OutputFormat::Bin && !toStandardOutput &&
+        !options_.sprite.sheet(width, height)) {
+        WritePictureBin(out.path, rendition, out.mode, width, height, [](const QString&) {});
+    } else {
+        const QByteArray bytes = fileBytes(out, rendition, width, height);
+        if (toStandardOutput) {
+            console_.output(bytes);
+        } else {
+            WriteFile(out.path, bytes);
+        }
+    }
+    wrote(out.path);
+}
+
+// The bytes of an output written whole: picture BIN bytes, or source text of them.
+QByteArray InputJob::fileBytes(const PlannedOutput& out, const Picture& rendition, int width,
+                               int height) const {
+    const QByteArray bytes = SpriteBin(rendition, out.mode, width, height, options_.sprite);
+    if (options_.format == OutputFormat::Bin) {
+        return bytes;
+    }
+    const QString identifier = IdentifierFor(options_, input_, out);
+    PictureFigures figures = FiguresOf(out.mode, width, height, options_.sprite);
+    figures.mask = out.mask;
+    return options_.format == OutputFormat::C
+               ? FormatCHeader(identifier, figures, bytes, options_.rows)
+               : FormatAsm(identifier, figures, bytes,
+                           SourceLayout{options_.asmStyle, options_.rows});
+}

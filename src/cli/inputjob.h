@@ -1,0 +1,75 @@
+// One input's part of a batch: loaded, converted and written (or described) through the same
+// loader, conversion and writer as the window. Several run at once, each in a thread; what
+// they share is in BatchShared, and what they say goes out in the order of the inputs.
+#pragma once
+
+#include <QByteArray>
+#include <QHash>
+#include <QList>
+#include <QSet>
+#include <QString>
+#include <vector>
+
+#include "cli/options.h"
+#include "cli/orderedmessages.h"
+#include "cli/outputclaims.h"
+#include "cli/outputplan.h"
+#include "cli/picturebudget.h"
+#include "platform/pictures/picture.h"
+
+// What the inputs of a run share. Each part guards itself; `inputs` is made before any input
+// starts and only read after.
+struct BatchShared {
+    const CliOptions& options;
+    OrderedMessages& messages;
+    // The plain files among the inputs, by file identity: no output may replace one.
+    QHash<QByteArray, QString> inputs;
+    OutputClaims claims;  // also this run's outputs, so no input silently replaces another's
+    PictureBudget memory;
+};
+
+// The plain files among the inputs, by file identity.
+QHash<QByteArray, QString> PlainFilesOf(const QStringList& inputs);
+
+// What one input adds to the summary.
+struct Tally {
+    bool succeeded = false;
+    int filesWritten = 0;
+    int empty = 0;               // pictures without pixels
+    QSet<QByteArray> folders;    // the folders written into
+    QString folder;              // the last of them, as the user wrote it
+    bool awayFromInput = false;  // some output went elsewhere than beside its input
+};
+
+class InputJob {
+public:
+    InputJob(BatchShared& shared, int index)
+        : options_(shared.options),
+          console_(shared.messages, index),
+          shared_(shared),
+          input_(shared.options.inputs[index]) {}
+
+    // The files this input will write, as keys for OutputClaims.
+    QList<QByteArray> claims() const;
+    // Converts or describes the input, reporting a failure against the file it concerns.
+    Tally run();
+
+private:
+    Picture load();
+    void describe();
+    void convert();
+    bool streamed(const std::vector<PlannedOutput>& outputs);
+    void writeRendition(const PlannedOutput& out, const Picture& rendition, int width, int height);
+    QByteArray fileBytes(const PlannedOutput& out, const Picture& rendition, int width,
+                         int height) const;
+    void wrote(const QString& path);
+    void countIfEmpty(int width, int height);
+
+    const CliOptions& options_;
+    InputMessages console_;
+    BatchShared& shared_;
+    PictureBudget::Reservation memory_;  // for the whole picture, while it is held
+    QString blame_;                      // the file a failure is reported against
+    const QString input_;                // the input being converted
+    Tally tally_;
+};

@@ -1,0 +1,27 @@
+// The converter's own words on standard error, each made here once: the names that stand for
+// standard input and output in its messages, and the failures and notes of the batch. The
+// usage errors are made where the command line is read (options.cpp), the --info text and
+// the summary line in reports.h.
+#pragma once
+
+#include <QString>
+
+// "standard input": the file that a failure reading "-" is reported against.
+QString StandardInputName();
+// "standard output": where "-o -" and --info write, as named in failures.
+QString StandardOutputName();
+
+// "Wrote FILE" (--verbose), FILE as failures name it.
+QString WroteNote(const QString& file);
+
+// "Cannot create folder": the --directory that could not be made.
+QString CannotCreateFolderText();
+
+// "A and B are the same file": an output that is an input, or another output of the input.
+QString SameFileText(const QString& first, const QString& second);
+
+// "PATH was already written for another input".
+QString AlreadyWrittenText(const QString& path);
+
+// "penumbrix-convert: COMPLAINT", then where to find help.
+QString UsageErrorLines(const QString& complaint);

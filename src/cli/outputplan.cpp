@@ -1,0 +1,122 @@
+#include "cli/outputplan.h"
+
+#include "cli/messages.h"
+#include "cli/outputnames.h"
+#include "cli/reservednames.h"
+
+namespace {
+
+// An output beside its preview when previews are asked for.
+PlannedOutput WithPreview(PlannedOutput out, const CliOptions& options) {
+    if (options.preview) {
+        out.preview = PreviewPath(out.path);
+    }
+    return out;
+}
+
+PlannedOutput RenditionOutput(const CliOptions& options, const QString& input, TGrayMode mode) {
+    PlannedOutput out{mode, options.output, QString()};
+    if (out.path.isEmpty()) {
+        const QString named = InputForNames(input);
+        out.path =
+            OutputPath(named, options.directory, OutputFileName(named, mode, options.format));
+    }
+    return WithPreview(out, options);
+}
+
+PlannedOutput MaskOutput(const CliOptions& options, const QString& input) {
+    PlannedOutput out{gmBW, QString(), QString(), true};
+    if (options.output.isEmpty()) {
+        const QString named = InputForNames(input);
+        out.path = OutputPath(named, options.directory, MaskFileName(named, options.format));
+    } else {
+        out.path = MaskPath(options.output);
+    }
+    return WithPreview(out, options);
+}
+
+}  // namespace
+
+bool IsStandardInput(const QString& input) {
+    return input == QLatin1String("-");
+}
+
+bool IsStandardOutput(const QString& path) {
+    return path == QLatin1String("-");
+}
+
+QString InputForNames(const QString& input) {
+    return IsStandardInput(input) ? QStringLiteral("stdin.bmp") : input;
+}
+
+std::vector<PlannedOutput> PlanOutputs(const CliOptions& options, const QString& input) {
+    std::vector<PlannedOutput> outputs;
+    for (TGrayMode mode : options.modes) {
+        outputs.push_back(RenditionOutput(options, input, mode));
+    }
+    if (options.sprite.mask) {
+        outputs.push_back(MaskOutput(options, input));
+    }
+    return outputs;
+}
+
+QStringList FilesOf(const PlannedOutput& out) {
+    QStringList files;
+    for (const QString& path : {out.path, out.preview}) {
+        if (!path.isEmpty() && !IsStandardOutput(path)) {
+            files << path;
+        }
+    }
+    return files;
+}
+
+std::optional<QString> OutputRefusal(const std::vector<PlannedOutput>& outputs,
+                                     const KnownFiles& files) {
+    QHash<QByteArray, QString> planned;
+    for (const PlannedOutput& out : outputs) {
+        for (const QString& path : FilesOf(out)) {
+            const QByteArray key = files.keyOf(path);
+            if (const auto input = files.inputs.constFind(key); input != files.inputs.cend()) {
+                return SameFileText(path, *input);
+            }
+            if (files.written(key)) {
+                return AlreadyWrittenText(path);
+            }
+            if (const auto other = planned.constFind(key); other != planned.cend()) {
+                return SameFileText(*other, path);
+            }
+            planned.insert(key, path);
+        }
+    }
+    return std::nullopt;
+}
+
+QString IdentifierFor(const CliOptions& options, const QString& input, const PlannedOutput& out) {
+    if (!options.name.isEmpty() && options.inputs.size() == 1) {
+        if (out.mask) {
+            return options.name + QStringLiteral("_mask");
+        }
+        return options.modes.size() == 1 ? options.name
+                                         : options.name + QLatin1Char('_') + ModeName(out.mode);
+    }
+    const QString named = IsStandardOutput(out.path)
+                              ? OutputFileName(InputForNames(input), out.mode, options.format)
+                              : out.path;
+    const QString identifier = CIdentifier(NameWithoutExtension(named));
+    return IsReservedName(identifier, options.format, options.asmStyle)
+               ? QStringLiteral("pic_") + identifier
+               : identifier;
+}
+
+bool MayStream(const CliOptions& options, const QString& input,
+               const std::vector<PlannedOutput>& outputs) {
+    if (options.format != OutputFormat::Bin || IsStandardInput(input) || options.sprite.any()) {
+        return false;
+    }
+    for (const PlannedOutput& out : outputs) {
+        if (IsStandardOutput(out.path) || !out.preview.isEmpty()) {
+            return false;
+        }
+    }
+    return true;
+}

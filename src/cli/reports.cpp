@@ -1,0 +1,102 @@
+#include "cli/reports.h"
+
+#include <algorithm>
+
+#include "output/picturebin.h"
+#include "output/tilesheet.h"
+
+namespace {
+
+QString Counted(int count, const char* singular, const char* plural) {
+    return QStringLiteral("%1 %2").arg(count).arg(QLatin1String(count == 1 ? singular : plural));
+}
+
+}  // namespace
+
+PictureFigures FiguresOf(TGrayMode mode, int width, int height, const SpriteWork& work) {
+    const QSize& tile = work.tiles;
+    if (work.sheet(width, height)) {
+        PictureFigures figures{tile.width(), tile.height(), LevelTableOf(mode)->planes,
+                               PictureBinBytesPerRow(tile.width())};
+        figures.tiles = (width / tile.width()) * (height / tile.height());
+        return figures;
+    }
+    return {width, height, LevelTableOf(mode)->planes, PictureBinBytesPerRow(width)};
+}
+
+InfoFigures InfoFiguresOf(const QString& input, QSize loaded, const CliOptions& options) {
+    const SpriteWork& work = options.sprite;
+    InfoFigures info;
+    info.input = input;
+    info.loaded = loaded;
+    info.size = SpriteSize(loaded, work);
+    const int w = info.size.width();
+    const int h = info.size.height();
+    if (work.sheet(w, h)) {
+        info.tiles = int(TileRects(w, h, work.tiles).size());
+        info.tile = work.tiles;
+    }
+    std::vector<std::pair<QString, TGrayMode>> files;
+    for (TGrayMode mode : options.modes) {
+        files.emplace_back(ModeName(mode), mode);
+    }
+    if (work.mask) {
+        files.emplace_back(QStringLiteral("mask"), gmBW);
+    }
+    for (const auto& [name, mode] : files) {
+        const PictureFigures figures = FiguresOf(mode, w, h, work);
+        info.files.push_back(
+            {name, figures.planes, figures.bytesPerRow,
+             PictureBinSize(mode, figures.width, figures.height) * std::max(figures.tiles, 1)});
+    }
+    return info;
+}
+
+QString InfoText(const InfoFigures& figures) {
+    QString text = QStringLiteral("%1: width %2, height %3")
+                       .arg(figures.input)
+                       .arg(figures.size.width())
+                       .arg(figures.size.height());
+    if (figures.size != figures.loaded) {
+        text += QStringLiteral(" (fitted from %1 x %2)")
+                    .arg(figures.loaded.width())
+                    .arg(figures.loaded.height());
+    }
+    text += QLatin1Char('\n');
+    if (figures.tiles > 0) {
+        text += QStringLiteral("  tiles: %1 of %2 x %3\n")
+                    .arg(figures.tiles)
+                    .arg(figures.tile.width())
+                    .arg(figures.tile.height());
+    }
+    for (const InfoFigures::File& file : figures.files) {
+        text += QStringLiteral("  %1: planes %2, bytes per row %3, file size %4\n")
+                    .arg(file.name)
+                    .arg(file.planes)
+                    .arg(file.bytesPerRow)
+                    .arg(file.size);
+    }
+    return text;
+}
+
+QString SummaryLine(bool info, int succeeded, int failed, int filesWritten, int empty,
+                    const QString& folder) {
+    const int total = succeeded + failed;
+    const QString pictures =
+        failed == 0
+            ? Counted(total, "picture", "pictures")
+            : QStringLiteral("%1 of %2").arg(succeeded).arg(Counted(total, "picture", "pictures"));
+    QString line = info ? QStringLiteral("Read %1").arg(pictures)
+                        : QStringLiteral("Converted %1 into %2")
+                              .arg(pictures, Counted(filesWritten, "file", "files"));
+    if (!info && !folder.isEmpty()) {
+        line += QStringLiteral(" in %1").arg(folder);
+    }
+    if (empty > 0) {
+        line += QStringLiteral("; %1").arg(Counted(empty, "empty picture", "empty pictures"));
+    }
+    if (failed > 0) {
+        line += QStringLiteral("; %1 failed").arg(failed);
+    }
+    return line + QLatin1Char('.');
+}

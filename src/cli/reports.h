@@ -1,0 +1,43 @@
+// What the converter reports of its work, made from figures alone: the --info text of an
+// input and the summary line of a run.
+#pragma once
+
+#include <QSize>
+#include <QString>
+#include <vector>
+
+#include "cli/dataformats.h"
+#include "cli/options.h"
+
+// The figures of one picture of an output: the whole picture, or one tile of a sheet.
+PictureFigures FiguresOf(TGrayMode mode, int width, int height, const SpriteWork& work);
+
+// What --info says of one input.
+struct InfoFigures {
+    struct File {
+        QString name;  // "bw", "g4", "g8" or "mask"
+        int planes = 0;
+        int bytesPerRow = 0;
+        qint64 size = 0;  // the whole file: every tile of a sheet
+    };
+    QString input;  // as given on the command line
+    QSize loaded;   // the picture's own size
+    QSize size;     // after fitting
+    int tiles = 0;  // 0: not a sheet
+    QSize tile;
+    std::vector<File> files;  // in the order of the outputs
+};
+
+// The figures of a picture of `loaded` size, as the options would convert it.
+InfoFigures InfoFiguresOf(const QString& input, QSize loaded, const CliOptions& options);
+
+// "art/ship.bmp: width 16, height 8 (fitted from 32 x 16)\n", then "  tiles: ..." for a sheet
+// and "  g4: planes 2, bytes per row 2, file size 32\n" for each file.
+QString InfoText(const InfoFigures& figures);
+
+// The last line of a run: "Converted 3 pictures into 9 files.",
+// "Converted 2 of 3 pictures into 6 files; 1 failed.", "Read 2 of 3 pictures; 1 failed.",
+// naming the outputs' `folder` when there is one ("into 9 files in gfx.") and counting the
+// pictures without pixels ("; 1 empty picture").
+QString SummaryLine(bool info, int succeeded, int failed, int filesWritten, int empty = 0,
+                    const QString& folder = QString());

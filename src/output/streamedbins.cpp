@@ -1,0 +1,116 @@
+#include "output/streamedbins.h"
+
+#include <algorithm>
+#include <array>
+#include <exception>
+#include <memory>
+#include <utility>
+#include <vector>
+
+#include "conversion/renditionrows.h"
+#include "output/picturebinstream.h"
+#include "platform/errors/exceptions.h"
+#include "platform/limits/memorylimit.h"
+#include "platform/pictures/bmprowreader.h"
+
+namespace {
+
+// Rows are read a batch at a time, so that a large picture takes few system calls.
+constexpr qint64 kBatchBytes = 256 * 1024;
+
+// The open streams of the targets, and the first of them that failed.
+class TargetStreams {
+public:
+    TargetStreams(std::span<const BinTarget> targets, int width, int height) : targets_(targets) {
+        for (std::size_t i = 0; i < targets.size(); ++i) {
+            try {
+                streams_.push_back(std::make_unique<PictureBinStream>(
+                    targets[i].path, targets[i].mode, width, height));
+            } catch (...) {
+                fail(i);
+                break;
+            }
+        }
+    }
+
+    // One row of level indexes for each mode, in the order of kRenditionModes.
+    void putRow(const std::array<std::uint8_t*, 3>& levelRow) {
+        for (std::size_t i = 0; i < streams_.size(); ++i) {
+            try {
+                streams_[i]->putRow(levelRow[std::size_t(targets_[i].mode) - gmBW]);
+            } catch (...) {
+                fail(i);
+            }
+        }
+    }
+
+    // Puts each stream still open in place, then raises the first failure.
+    void close(const BinTargetEvents& events) {
+        for (std::size_t i = 0; i < streams_.size(); ++i) {
+            events.concerns(i);
+            streams_[i]->close();
+            streams_[i].reset();
+            events.written(i);
+        }
+        if (failure_) {
+            events.concerns(failedAt_);
+            std::rethrow_exception(failure_);
+        }
+    }
+
+private:
+    void fail(std::size_t i) {
+        failure_ = std::current_exception();
+        failedAt_ = i;
+        streams_.resize(i);  // what comes after it is not begun, or dropped
+    }
+
+    std::span<const BinTarget> targets_;
+    std::vector<std::unique_ptr<PictureBinStream>> streams_;
+    std::size_t failedAt_ = 0;
+    std::exception_ptr failure_;
+};
+
+}  // namespace
+
+StreamedBins::StreamedBins(BitmapInput bitmap)
+    : bitmap_(std::move(bitmap)),
+      rowBytes_(qint64(bitmap_.header.width) *
+                (bitmap_.header.format == QImage::Format_Indexed8 ? 1 : 4)) {
+    const qint64 w = bitmap_.header.width;
+    // A row and its renditions, and a run-length picture's indexes, which its reader holds.
+    if (!PixelsFit(rowBytes_ + 3 * w, 1, 1, PictureMemoryLimit()) ||
+        (bitmap_.header.runLength &&
+         !PixelsFit(w, bitmap_.header.height, 1, PictureMemoryLimit()))) {
+        throw EOutOfResources();
+    }
+}
+
+qint64 StreamedBins::heldBytes() const {
+    return bitmap_.header.runLength ? qint64(bitmap_.header.width) * bitmap_.header.height : 0;
+}
+
+void StreamedBins::write(std::span<const BinTarget> targets, const BinTargetEvents& events) {
+    const BmpHeader& header = bitmap_.header;
+    const int w = header.width;
+    const int h = header.height;
+    BmpRowReader reader(*bitmap_.file, 0, header);
+    const RenditionRowConverter converter(header.format, header.colors);
+    const int batchRows =
+        int(std::clamp<qint64>(kBatchBytes / std::max<qint64>(rowBytes_, 1), 1, h));
+    std::vector<uchar> rows(std::size_t(rowBytes_) * batchRows);
+    std::vector<std::uint8_t> levelRows(3 * std::size_t(w));
+    const std::array<std::uint8_t*, 3> levelRow{levelRows.data(), levelRows.data() + w,
+                                                levelRows.data() + 2 * std::size_t(w)};
+
+    TargetStreams streams(targets, w, h);
+    for (int y = 0; y < h; y += batchRows) {
+        const int count = std::min(batchRows, h - y);
+        reader.readRows(rows.data(), qsizetype(rowBytes_), count);  // a short file raises here
+        for (int r = 0; r < count; ++r) {
+            converter.convert(rows.data() + std::size_t(rowBytes_) * r, w, levelRow);
+            streams.putRow(levelRow);
+        }
+    }
+    streams.close(events);
+}
