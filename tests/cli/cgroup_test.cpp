@@ -10,11 +10,13 @@
 #include <QDir>
 #include <QFile>
 #include <QImage>
-#include <QProcess>
 #include <QTemporaryDir>
 #include <QtEndian>
 #include <cerrno>
 #include <cstring>
+#include <functional>
+
+#include "programrun.h"
 
 namespace {
 
@@ -95,18 +97,17 @@ public:
     bool ready() const { return !procs_.isEmpty(); }
     const std::string& reason() const { return reason_; }
 
-    // Starts `process` inside the group: the child joins it before it runs the program, and
-    // exits with 125 if it cannot.
-    void startIn(QProcess& process, const QString& program, const QStringList& arguments) const {
-        const QByteArray procs = procs_;
-        process.setChildProcessModifier([procs] {
+    // What the child does to join the group before it runs the program; false (and the exit
+    // with 125) if it cannot.
+    std::function<bool()> joining() const {
+        return [procs = procs_] {
             const int fd = ::open(procs.constData(), O_WRONLY);
             if (fd < 0 || ::write(fd, "0", 1) != 1) {
-                ::_exit(125);
+                return false;
             }
             ::close(fd);
-        });
-        process.start(program, arguments);
+            return true;
+        };
     }
 
 private:
@@ -133,20 +134,12 @@ QByteArray BmpHeaders(qint32 width, qint32 height) {
     return h;
 }
 
-struct Outcome {
-    QProcess::ExitStatus status;
-    int exitCode;
-    QByteArray err;
-};
-
 Outcome ConvertIn(const MemoryGroup& group, const QString& folder, const QString& input,
                   const QStringList& options = {"-m", "bw"}) {
-    QProcess process;
-    process.setWorkingDirectory(folder);
-    group.startIn(process, QStringLiteral(PENUMBRIX_CONVERT),
-                  QStringList{"-q"} + options + QStringList{input});
-    EXPECT_TRUE(process.waitForFinished(300000));
-    return {process.exitStatus(), process.exitCode(), process.readAllStandardError()};
+    return RunProgram({.arguments = Encoded(QStringList{"-q"} + options + QStringList{input}),
+                       .prepare = group.joining(),
+                       .folder = folder,
+                       .timeoutSeconds = 300});
 }
 
 // The header and size of a sparse 24-bit BMP of the size, its pixels all black.
@@ -169,7 +162,7 @@ TEST(MemoryLimitedGroup, LargePictureRefusedNotKilled) {
     // 10000 x 10000 pixels: 300 MB in the file, 400 MB decoded, in a group of 300 MB.
     const QString big = SparseBmp(dir.filePath(QStringLiteral("big.bmp")), 10000, 10000);
     const Outcome refused = ConvertIn(group, dir.path(), big, {"-m", "bw", "--preview"});
-    ASSERT_EQ(refused.status, QProcess::NormalExit) << "killed: a signal ended the converter";
+    ASSERT_EQ(refused.signal, 0) << "killed: a signal ended the converter";
     ASSERT_NE(refused.exitCode, 125) << "the child could not join the group";
     EXPECT_EQ(refused.exitCode, 1);
     EXPECT_EQ(refused.err,
@@ -182,7 +175,7 @@ TEST(MemoryLimitedGroup, LargePictureRefusedNotKilled) {
     const QString fits = dir.filePath(QStringLiteral("fits.bmp"));
     ASSERT_TRUE(small.save(fits, "BMP"));
     const Outcome done = ConvertIn(group, dir.path(), fits);
-    EXPECT_EQ(done.status, QProcess::NormalExit);
+    EXPECT_EQ(done.signal, 0);
     EXPECT_EQ(done.exitCode, 0) << done.err.toStdString();
     EXPECT_EQ(QFileInfo(dir.filePath(QStringLiteral("fits.bw.bin"))).size(), 640 / 8 * 480);
 }
@@ -198,7 +191,7 @@ TEST(MemoryLimitedGroup, HugePictureStreamsItsBinFiles) {
     // 30000 x 30000 pixels: 2.7 GB in the file, nine times the group's limit.
     const QString huge = SparseBmp(dir.filePath(QStringLiteral("huge.bmp")), 30000, 30000);
     const Outcome done = ConvertIn(group, dir.path(), huge, {"-m", "bw"});
-    ASSERT_EQ(done.status, QProcess::NormalExit) << "killed: a signal ended the converter";
+    ASSERT_EQ(done.signal, 0) << "killed: a signal ended the converter";
     ASSERT_NE(done.exitCode, 125) << "the child could not join the group";
     EXPECT_EQ(done.exitCode, 0) << done.err.toStdString();
     QFile bin(dir.filePath(QStringLiteral("huge.bw.bin")));

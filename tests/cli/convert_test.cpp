@@ -15,7 +15,7 @@ TEST_F(Cli, WritesTheWorkedExampleInEveryModeReplacingOldFiles) {
     const QString input = writeBmp("example.bmp", ExamplePicture());
     writeFile("example.g4.bin", QByteArray(100, 'x'));
 
-    const Result r = run({"-q", input});
+    const Outcome r = run({"-q", input});
 
     EXPECT_EQ(r.exitCode, 0);
     EXPECT_EQ(r.err, "");
@@ -40,7 +40,7 @@ TEST_P(CliFormats, CarryExactlyTheBinBytes) {
     const FormatCase& c = GetParam();
     const QString input = writeBmp("example.bmp", ExamplePicture());
 
-    const Result r = run({"-q", "-m", "g4", "-f", c.format, input});
+    const Outcome r = run({"-q", "-m", "g4", "-f", c.format, input});
 
     EXPECT_EQ(r.exitCode, 0);
     EXPECT_EQ(r.err, "");
@@ -97,7 +97,7 @@ INSTANTIATE_TEST_SUITE_P(
 TEST_F(Cli, WritesToStandardOutputAndNothingElse) {
     const QString input = writeBmp("example.bmp", ExamplePicture());
 
-    const Result r = run({"-q", "-m", "g8", "-o", "-", input});
+    const Outcome r = run({"-q", "-m", "g8", "-o", "-", input});
 
     EXPECT_EQ(r.exitCode, 0);
     EXPECT_EQ(r.out, kExampleG8);
@@ -108,7 +108,7 @@ TEST_F(Cli, WritesToStandardOutputAndNothingElse) {
 TEST_F(Cli, OutputNamesTheFileAndItsPreview) {
     const QString input = writeBmp("example.bmp", ExamplePicture());
 
-    const Result r = run({"-q", "-m", "bw", "--preview", "-o", path("sprite.dat"), input});
+    const Outcome r = run({"-q", "-m", "bw", "--preview", "-o", path("sprite.dat"), input});
 
     EXPECT_EQ(r.exitCode, 0);
     EXPECT_EQ(read("sprite.dat"), kExampleBW);
@@ -118,7 +118,7 @@ TEST_F(Cli, OutputNamesTheFileAndItsPreview) {
 TEST_F(Cli, PreviewShowsTheRenditionsLevels) {
     const QString input = writeBmp("example.bmp", ExamplePicture());
 
-    const Result r = run({"-q", "-m", "g4", "--preview", input});
+    const Outcome r = run({"-q", "-m", "g4", "--preview", input});
 
     ASSERT_EQ(r.exitCode, 0);
     const QImage preview(path("example.g4.png"));
@@ -140,7 +140,7 @@ TEST_P(CliInfo, GivesTheFiguresAndWritesNothing) {
     image.fill(Qt::white);
     const QString input = writeBmp("pic.bmp", image);
 
-    const Result r = run({"-q", "--info", input});
+    const Outcome r = run({"-q", "--info", input});
 
     EXPECT_EQ(r.exitCode, 0);
     EXPECT_EQ(r.err, "");
@@ -167,7 +167,7 @@ TEST_F(Cli, FailingInputsFailAloneAndAreNamed) {
     ASSERT_TRUE(ExamplePicture().save(icon, "ICO"));
     const QString last = writeBmp("more/last.bmp", ExamplePicture());
 
-    const Result r = run({"-m", "g4", first, bad, icon, last});
+    const Outcome r = run({"-m", "g4", first, bad, icon, last});
 
     EXPECT_EQ(r.exitCode, 1);
     EXPECT_EQ(QString::fromUtf8(r.err),
@@ -206,7 +206,7 @@ TEST_F(Cli, CrashingMetafileFailsAlone) {
     const QString metafile = writeFile("crash.wmf", crash.readAll());
     const QString last = writeBmp("last.bmp", ExamplePicture());
 
-    Result r = run({"-m", "bw", metafile});
+    Outcome r = run({"-m", "bw", metafile});
     EXPECT_EQ(r.exitCode, 1);
     EXPECT_EQ(OwnLines(r.err), QStringLiteral("penumbrix-convert: %1: Metafile is not valid.\n"
                                               "Converted 0 of 1 picture into 0 files; 1 failed.\n")
@@ -223,7 +223,7 @@ TEST_F(Cli, CrashingMetafileFailsAlone) {
 TEST_F(Cli, FailedWriteNamesTheOutput) {
     const QString input = writeBmp("example.bmp", ExamplePicture());
 
-    const Result r = run({"-q", "-m", "bw", "-o", path("missing/x.bin"), input});
+    const Outcome r = run({"-q", "-m", "bw", "-o", path("missing/x.bin"), input});
 
     EXPECT_EQ(r.exitCode, 1);
     EXPECT_EQ(
@@ -235,7 +235,7 @@ TEST_F(Cli, RefusesToReplaceAnOutputOfTheSameRun) {
     writeBmp("a/x.bmp", ExamplePicture());
     writeBmp("b/x.bmp", ExamplePicture());
 
-    const Result r = run({"-q", "-m", "bw", "-d", "out", "a/x.bmp", "b/x.bmp"});
+    const Outcome r = run({"-q", "-m", "bw", "-d", "out", "a/x.bmp", "b/x.bmp"});
 
     EXPECT_EQ(r.exitCode, 1);
     EXPECT_EQ(r.err,
@@ -286,14 +286,10 @@ protected:
         }
     }
 
-    static Result run(const QTemporaryDir& dir, const QStringList& arguments) {
-        QProcess process;
-        process.setWorkingDirectory(dir.path());
-        process.start(QStringLiteral(PENUMBRIX_CONVERT), arguments);
-        process.closeWriteChannel();  // "-" reads nothing
-        EXPECT_TRUE(process.waitForFinished(60000));
-        return {process.exitCode(), process.readAllStandardOutput(),
-                process.readAllStandardError()};
+    static Outcome run(const QTemporaryDir& dir, const QStringList& arguments) {
+        // "-" reads nothing
+        return RunProgram(
+            {.arguments = Encoded(arguments), .input = QByteArray(), .folder = dir.path()});
     }
 
     // Every file below the folder, by its relative name, with a digest of its bytes.
@@ -321,8 +317,8 @@ const QStringList kBatch = {"a/x.bmp",     "bad.bmp",  "-",         "example.bmp
 TEST_P(CliJobs, SayAndWriteWhatOneAtATimeDoesInTheOrderOfTheArguments) {
     const QString format = QString::fromLatin1(GetParam());
     const QStringList options = {"--verbose", "-m", "bw", "-f", format, "-d", "out"};
-    const Result one = run(one_, QStringList{"-j", "1"} + options + kBatch);
-    const Result many = run(many_, QStringList{"-j", "4"} + options + kBatch);
+    const Outcome one = run(one_, QStringList{"-j", "1"} + options + kBatch);
+    const Outcome many = run(many_, QStringList{"-j", "4"} + options + kBatch);
 
     const QString extension = format == QLatin1String("c") ? QStringLiteral("h") : format;
     EXPECT_EQ(one.exitCode, 1);
@@ -352,8 +348,8 @@ INSTANTIATE_TEST_SUITE_P(Formats, CliJobs, ::testing::Values("bin", "c"));
 
 TEST_F(CliJobs, InfoComesInTheOrderOfTheArguments) {
     const QStringList batch = {"a/x.bmp", "bad.bmp", "example.bmp", "b/x.bmp", "empty.bmp"};
-    const Result one = run(one_, QStringList{"-j", "1", "-i", "-m", "bw"} + batch);
-    const Result many = run(many_, QStringList{"--jobs", "3", "-i", "-m", "bw"} + batch);
+    const Outcome one = run(one_, QStringList{"-j", "1", "-i", "-m", "bw"} + batch);
+    const Outcome many = run(many_, QStringList{"--jobs", "3", "-i", "-m", "bw"} + batch);
 
     EXPECT_EQ(one.exitCode, 1);
     EXPECT_EQ(one.out,
@@ -381,7 +377,7 @@ TEST_F(CliJobs, FileOfAFailedEarlierInputIsLeftToALaterOne) {
     ASSERT_TRUE(QFile::copy(folder.filePath(QStringLiteral("bad.bmp")),
                             folder.filePath(QStringLiteral("a/x.bmp"))));
 
-    const Result r = run(many_, {"-j", "2", "-m", "bw", "-d", "out", "a/x.bmp", "b/x.bmp"});
+    const Outcome r = run(many_, {"-j", "2", "-m", "bw", "-d", "out", "a/x.bmp", "b/x.bmp"});
 
     EXPECT_EQ(r.exitCode, 1);
     EXPECT_EQ(r.err,
@@ -396,7 +392,7 @@ TEST_F(Cli, TakesNamesWithSpacesNonAsciiAndLeadingDashes) {
     const QString name = QStringLiteral("-odd näme ✓.bmp");
     writeBmp(name, ExamplePicture());
 
-    const Result r = run({"-q", "-m", "bw", "-d", "out put", "--", name});
+    const Outcome r = run({"-q", "-m", "bw", "-d", "out put", "--", name});
 
     EXPECT_EQ(r.exitCode, 0);
     EXPECT_EQ(r.err, "");
@@ -407,7 +403,7 @@ TEST_F(Cli, OutputFolderThatCannotBeCreatedFailsTheRun) {
     const QString input = writeBmp("example.bmp", ExamplePicture());
     writeFile("plain", "a file, not a folder");
 
-    const Result r = run({"-q", "-d", path("plain/sub"), input});
+    const Outcome r = run({"-q", "-d", path("plain/sub"), input});
 
     EXPECT_EQ(r.exitCode, 1);
     EXPECT_EQ(
@@ -417,7 +413,7 @@ TEST_F(Cli, OutputFolderThatCannotBeCreatedFailsTheRun) {
 }
 
 TEST_F(Cli, PrintsItsVersion) {
-    const Result r = run({"--version"});
+    const Outcome r = run({"--version"});
 
     EXPECT_EQ(r.exitCode, 0);
     EXPECT_EQ(r.out, "penumbrix-convert 1.0.1.22\n");
@@ -438,7 +434,7 @@ TEST_P(CliUsage, IsRefusedWithAHintAndWritesNothing) {
     writeBmp("a.bmp", ExamplePicture());
     writeBmp("b.bmp", ExamplePicture());
 
-    const Result r = run(GetParam().arguments);
+    const Outcome r = run(GetParam().arguments);
 
     EXPECT_EQ(r.exitCode, 2);
     EXPECT_EQ(r.out, "");
@@ -527,7 +523,7 @@ TEST_F(Cli, NameLeavesSeveralInputsTheirOwnNames) {
     writeBmp("a.bmp", ExamplePicture());
     writeBmp("b.bmp", ExamplePicture());
 
-    const Result r = run({"-q", "-m", "bw", "-f", "asm", "-n", "ship", "a.bmp", "b.bmp"});
+    const Outcome r = run({"-q", "-m", "bw", "-f", "asm", "-n", "ship", "a.bmp", "b.bmp"});
 
     EXPECT_EQ(r.exitCode, 0);
     EXPECT_NE(read("a.bw.asm").indexOf("\na_bw:\n"), -1);
@@ -537,7 +533,7 @@ TEST_F(Cli, NameLeavesSeveralInputsTheirOwnNames) {
 TEST_F(Cli, VerboseNamesEachFileAndTheSummaryTheirFolder) {
     const QString input = writeBmp("example.bmp", ExamplePicture());
 
-    const Result r = run({"--verbose", "-m", "g4", "--preview", "-d", "out", "example.bmp"});
+    const Outcome r = run({"--verbose", "-m", "g4", "--preview", "-d", "out", "example.bmp"});
 
     EXPECT_EQ(r.exitCode, 0);
     EXPECT_EQ(r.out, "");
@@ -564,7 +560,7 @@ TEST_F(Cli, EmptyPictureIsConvertedAndCountedInTheSummary) {
     writeFile("empty.bmp", "");
     writeBmp("example.bmp", ExamplePicture());
 
-    const Result r = run({"-f", "asm", "-d", "out", "empty.bmp", "example.bmp"});
+    const Outcome r = run({"-f", "asm", "-d", "out", "empty.bmp", "example.bmp"});
 
     EXPECT_EQ(r.exitCode, 0);
     EXPECT_EQ(r.err, "Converted 2 pictures into 6 files in out; 1 empty picture.\n");

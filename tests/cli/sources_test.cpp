@@ -7,36 +7,14 @@
 #include <QDir>
 #include <QFile>
 #include <QImage>
-#include <QProcess>
 #include <QTemporaryDir>
 
 #include "cli/dataformats.h"
 #include "conversion/conversion.h"
 #include "output/tilesheet.h"
+#include "programrun.h"
 
 namespace {
-
-struct Finished {
-    bool started = false;
-    int exitCode = -1;
-    QByteArray out;
-    QByteArray err;
-};
-
-Finished RunIn(const QString& folder, const QString& program, const QStringList& arguments) {
-    QProcess process;
-    process.setWorkingDirectory(folder);
-    process.start(program, arguments);
-    Finished run;
-    run.started = process.waitForStarted(60000);
-    if (run.started) {
-        EXPECT_TRUE(process.waitForFinished(60000)) << program.toStdString();
-        run.exitCode = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
-        run.out = process.readAllStandardOutput();
-        run.err = process.readAllStandardError();
-    }
-    return run;
-}
 
 // Grays of many brightnesses, so that every plane of g8 has ones and zeros.
 QImage GrayPattern(int width, int height) {
@@ -108,9 +86,11 @@ protected:
         file.write(bytes);
     }
 
-    // Runs `program` in the temporary folder; a program that cannot start fails the test.
-    Finished run(const QString& program, const QStringList& arguments) const {
-        const Finished r = RunIn(dir_.path(), program, arguments);
+    // Runs `program` (none: the converter) in the temporary folder; a program that cannot
+    // start fails the test.
+    Outcome run(const QString& program, const QStringList& arguments) const {
+        const Outcome r = RunProgram(
+            {.arguments = Encoded(arguments), .folder = dir_.path(), .program = program});
         EXPECT_TRUE(r.started) << program.toStdString()
                                << " is missing: install it with scripts/setup";
         return r;
@@ -120,7 +100,7 @@ protected:
     bool convert(const Sample& sample, const QStringList& options, const QString& output) const {
         QStringList arguments{"-q", "-m", sample.mode};
         arguments << options << "-o" << output << sample.file;
-        const Finished r = run(QStringLiteral(PENUMBRIX_CONVERT), arguments);
+        const Outcome r = run({}, arguments);
         EXPECT_EQ(r.exitCode, 0) << r.err.toStdString();
         return r.exitCode == 0;
     }
@@ -198,7 +178,7 @@ protected:
     QByteArray assemble() const {
         QFile::remove(path("out.bin"));
         for (const QStringList& command : GetParam().commands) {
-            const Finished r = run(command.front(), command.mid(1));
+            const Outcome r = run(command.front(), command.mid(1));
             EXPECT_EQ(r.exitCode, 0) << command.join(' ').toStdString() << "\n"
                                      << r.err.toStdString() << "\n"
                                      << read("source.asm").toStdString();
@@ -366,7 +346,7 @@ protected:
         const Compiler& c = GetParam();
         write("main.c", source);
         QFile::remove(path("program"));
-        const Finished build =
+        const Outcome build =
             run(c.program, {"-x", c.language, QStringLiteral("-std=%1").arg(c.standard), "-Wall",
                             "-Wextra", "-pedantic", "-Werror", "-o", "program", "main.c"});
         ASSERT_EQ(build.exitCode, 0) << build.err.toStdString() << read("pic.h").toStdString();
@@ -400,7 +380,7 @@ TEST_P(CHeader, CompilesStrictlyAndReachesEveryPlane) {
                 expected += bin.mid(k * sample.planeSize(), sample.planeSize()).toHex().toUpper();
                 expected += '\n';
             }
-            const Finished program = run(path("program"), {});
+            const Outcome program = run(path("program"), {});
             EXPECT_EQ(program.exitCode, 0);
             EXPECT_EQ(program.out, expected);
         }
@@ -434,7 +414,7 @@ TEST_P(CHeader, SheetCompilesStrictlyAndReachesEveryPlaneOfEveryTile) {
                     expected += '\n';
                 }
             }
-            const Finished program = run(path("program"), {});
+            const Outcome program = run(path("program"), {});
             EXPECT_EQ(program.exitCode, 0);
             EXPECT_EQ(program.out, expected);
         }

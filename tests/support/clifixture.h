@@ -7,14 +7,9 @@
 #include <QDir>
 #include <QFile>
 #include <QImage>
-#include <QProcess>
 #include <QTemporaryDir>
 
-struct Result {
-    int exitCode = -1;
-    QByteArray out;
-    QByteArray err;
-};
+#include "programrun.h"
 
 class Cli : public ::testing::Test {
 protected:
@@ -50,16 +45,11 @@ protected:
     }
 
     // Runs penumbrix-convert in the temporary folder, `input` on its standard input.
-    Result run(const QStringList& arguments, const QByteArray& input = QByteArray()) const {
-        QProcess process;
-        process.setWorkingDirectory(dir_.path());
-        process.start(QStringLiteral(PENUMBRIX_CONVERT), arguments);
-        process.write(input);
-        process.closeWriteChannel();
-        EXPECT_TRUE(process.waitForFinished(60000));
-        EXPECT_EQ(process.exitStatus(), QProcess::NormalExit);
-        return {process.exitCode(), process.readAllStandardOutput(),
-                process.readAllStandardError()};
+    Outcome run(const QStringList& arguments, const QByteArray& input = QByteArray()) const {
+        const Outcome outcome =
+            RunProgram({.arguments = Encoded(arguments), .input = input, .folder = dir_.path()});
+        EXPECT_EQ(outcome.signal, 0);
+        return outcome;
     }
 
 private:
