@@ -16,6 +16,7 @@
 #include <cstring>
 #include <functional>
 
+#include "pictures.h"
 #include "programrun.h"
 
 namespace {
@@ -170,10 +171,8 @@ TEST(MemoryLimitedGroup, LargePictureRefusedNotKilled) {
     EXPECT_FALSE(QFile::exists(dir.filePath(QStringLiteral("big.bw.bin"))));
 
     // The same group converts a picture that fits.
-    QImage small(640, 480, QImage::Format_RGB32);
-    small.fill(qRgb(255, 255, 255));
     const QString fits = dir.filePath(QStringLiteral("fits.bmp"));
-    ASSERT_TRUE(small.save(fits, "BMP"));
+    ASSERT_TRUE(Filled(640, 480, qRgb(255, 255, 255)).save(fits, "BMP"));
     const Outcome done = ConvertIn(group, dir.path(), fits);
     EXPECT_EQ(done.signal, 0);
     EXPECT_EQ(done.exitCode, 0) << done.err.toStdString();

@@ -7,6 +7,7 @@
 
 #include "clifixture.h"
 #include "examplepicture.h"
+#include "pictures.h"
 #include "sanitized.h"
 
 namespace {
@@ -136,9 +137,7 @@ class CliInfo : public Cli, public ::testing::WithParamInterface<int> {};
 TEST_P(CliInfo, GivesTheFiguresAndWritesNothing) {
     const int width = GetParam();
     const int bytesPerRow = width <= 8 ? 1 : 2;
-    QImage image(width, 3, QImage::Format_RGB32);
-    image.fill(Qt::white);
-    const QString input = writeBmp("pic.bmp", image);
+    const QString input = writeBmp("pic.bmp", Filled(width, 3, qRgb(255, 255, 255)));
 
     const Outcome r = run({"-q", "--info", input});
 

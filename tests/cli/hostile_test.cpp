@@ -25,6 +25,7 @@
 #include <vector>
 
 #include "examplepicture.h"
+#include "pictures.h"
 #include "programrun.h"
 #include "sanitized.h"
 
@@ -149,9 +150,7 @@ void Example(const Folder& f) {
 
 // 64 x 40 pixels: its g8 file (960 bytes) outgrows kOld.
 QImage LargerPicture() {
-    QImage image(64, 40, QImage::Format_RGB32);
-    image.fill(qRgb(0, 0, 0));
-    return image;
+    return Filled(64, 40, qRgb(0, 0, 0));
 }
 
 const std::vector<Case> kCases = {

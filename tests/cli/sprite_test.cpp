@@ -2,10 +2,9 @@
 // and dithering on small pictures whose bytes are known.
 #include <gtest/gtest.h>
 
-#include <QRandomGenerator>
-
 #include "clifixture.h"
 #include "examplepicture.h"
+#include "pictures.h"
 
 namespace {
 
@@ -17,17 +16,6 @@ QImage AlphaPicture() {
     for (int x = 0; x < 9; ++x) {
         image.setPixel(x, 0, qRgba(0, 0, 0, alpha[x]));
         image.setPixel(x, 1, qRgba(0, 0, 0, x == 8 ? 0 : 255));
-    }
-    return image;
-}
-
-QImage NoisePicture(int width, int height) {
-    QRandomGenerator random(7);
-    QImage image(width, height, QImage::Format_RGB32);
-    for (int y = 0; y < height; ++y) {
-        for (int x = 0; x < width; ++x) {
-            image.setPixel(x, y, 0xFF000000u | random.bounded(0x1000000u));
-        }
     }
     return image;
 }
@@ -108,7 +96,7 @@ TEST_F(Sprite, InvertSwapsInkAndPaperInEveryPlaneButTheFillBits) {
 }
 
 TEST_F(Sprite, TileSheetHoldsTheTilesConvertedOneByOne) {
-    const QImage picture = NoisePicture(36, 20);
+    const QImage picture = Noise(QImage(36, 20, QImage::Format_RGB32), 7);
     writeBmp("sheet.bmp", picture);
     for (int t = 0; t < 6; ++t) {
         writeBmp(QStringLiteral("tile%1.bmp").arg(t),
@@ -142,7 +130,7 @@ TEST_F(Sprite, TileSheetHoldsTheTilesConvertedOneByOne) {
 }
 
 TEST_F(Sprite, FitScalesALargerPictureDownBeforeConverting) {
-    writeBmp("wide.bmp", NoisePicture(300, 100));
+    writeBmp("wide.bmp", Noise(QImage(300, 100, QImage::Format_RGB32), 7));
     writeBmp("small.bmp", ExamplePicture());
 
     Outcome r = run({"-i", "-m", "bw", "--fit", "128x64", "wide.bmp", "small.bmp"});
@@ -159,9 +147,7 @@ TEST_F(Sprite, FitScalesALargerPictureDownBeforeConverting) {
 }
 
 TEST_F(Sprite, DitheringReproducesAFlatGrayAndIsTheSameOnEveryRun) {
-    QImage flat(64, 64, QImage::Format_RGB32);
-    flat.fill(qRgb(0x60, 0x60, 0x60));
-    writeBmp("flat.bmp", flat);
+    writeBmp("flat.bmp", Filled(64, 64, qRgb(0x60, 0x60, 0x60)));
 
     // Atkinson hands on only three quarters of each error, by its definition: its share of
     // white lies between the field's brightness and its nearest level, black.
