@@ -5,6 +5,7 @@
 #include <QDirIterator>
 #include <QMap>
 
+#include "cli/options.h"
 #include "clifixture.h"
 #include "examplepicture.h"
 #include "pictures.h"
@@ -421,6 +422,7 @@ TEST_F(Cli, PrintsItsVersion) {
 struct UsageCase {
     const char* name;
     QStringList arguments;
+    const char* complaint;  // exactly, after the program's name
 };
 
 void PrintTo(const UsageCase& c, std::ostream* os) {
@@ -437,53 +439,125 @@ TEST_P(CliUsage, IsRefusedWithAHintAndWritesNothing) {
 
     EXPECT_EQ(r.exitCode, 2);
     EXPECT_EQ(r.out, "");
-    const QList<QByteArray> lines = r.err.split('\n');
-    ASSERT_EQ(lines.size(), 3) << r.err.toStdString();
-    EXPECT_TRUE(lines[0].startsWith("penumbrix-convert: ")) << r.err.toStdString();
-    EXPECT_EQ(lines[1], "Try 'penumbrix-convert --help' for more information.");
+    EXPECT_EQ(r.err.toStdString(), std::string("penumbrix-convert: ") + GetParam().complaint +
+                                       "\nTry 'penumbrix-convert --help' for more information.\n");
     EXPECT_EQ(files(), QStringList({"a.bmp", "b.bmp"}));
+}
+
+// The same refusal from the parser itself, without the program around it.
+TEST_P(CliUsage, ParserGivesTheComplaint) {
+    const ParsedCommandLine parsed =
+        ParseCommandLine(QStringList{"penumbrix-convert"} + GetParam().arguments);
+
+    EXPECT_EQ(parsed.action, ParsedCommandLine::Action::UsageError);
+    EXPECT_EQ(parsed.text.toStdString(), GetParam().complaint);
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Errors, CliUsage,
     ::testing::Values(
-        UsageCase{"NoArguments", {}}, UsageCase{"NoInput", {"-q"}},
-        UsageCase{"UnknownOption", {"--bogus", "a.bmp"}},
-        UsageCase{"UnknownMode", {"-m", "g16", "a.bmp"}},
-        UsageCase{"UnknownFormat", {"-f", "pdf", "a.bmp"}},
-        UsageCase{"MissingValue", {"a.bmp", "-m"}},
-        UsageCase{"OutputForAllModes", {"-o", "x.bin", "a.bmp"}},
-        UsageCase{"OutputForTwoInputs", {"-m", "bw", "-o", "x.bin", "a.bmp", "b.bmp"}},
-        UsageCase{"OutputAndDirectory", {"-m", "bw", "-o", "x.bin", "-d", "out", "a.bmp"}},
-        UsageCase{"EmptyOutput", {"-m", "bw", "-o", "", "a.bmp"}},
-        UsageCase{"PreviewOfStandardOutput", {"-m", "bw", "-o", "-", "--preview", "a.bmp"}},
-        UsageCase{"InfoWithFormat", {"-i", "-f", "c", "a.bmp"}},
-        UsageCase{"UnknownAsmStyle", {"-f", "asm", "--asm-style", "nasm", "a.bmp"}},
-        UsageCase{"AsmStyleWithoutAsm", {"-f", "c", "--asm-style", "z80", "a.bmp"}},
-        UsageCase{"RowsOfBin", {"--rows", "a.bmp"}},
-        UsageCase{"NameOfBin", {"-n", "ship", "a.bmp"}},
-        UsageCase{"NameEmpty", {"-f", "c", "-n", "", "a.bmp"}},
-        UsageCase{"NameLeadingDigit", {"-f", "c", "-n", "2ship", "a.bmp"}},
-        UsageCase{"NameWithDash", {"-f", "asm", "-n", "my-ship", "a.bmp"}},
-        UsageCase{"NameWithSpace", {"-f", "asm", "-n", "my ship", "a.bmp"}},
-        UsageCase{"NameNotAscii", {"-f", "c", "-n", "sch\u00f6n", "a.bmp"}},
-        UsageCase{"NameCKeyword", {"-f", "c", "-n", "int", "a.bmp"}},
-        UsageCase{"NameZ80Register", {"-f", "asm", "-n", "HL", "a.bmp"}},
-        UsageCase{"NameZ80Instruction", {"-f", "asm", "--asm-style", "z80", "-n", "ld", "a.bmp"}},
-        UsageCase{"Name68kRegister", {"-f", "asm", "--asm-style", "motorola", "-n", "d0", "a.bmp"}},
-        UsageCase{"QuietAndVerbose", {"-q", "--verbose", "a.bmp"}},
-        UsageCase{"StandardInputTwice", {"-m", "bw", "-", "a.bmp", "-"}},
-        UsageCase{"FitWithoutHeight", {"--fit", "128", "a.bmp"}},
-        UsageCase{"FitOfZero", {"--fit", "0x64", "a.bmp"}},
-        UsageCase{"TilesTooLarge", {"--tiles", "40000x8", "a.bmp"}},
-        UsageCase{"BackgroundShortHex", {"--background", "#fff", "a.bmp"}},
-        UsageCase{"BackgroundUnknownName", {"--background", "ink", "a.bmp"}},
-        UsageCase{"UnknownDither", {"--dither", "random", "a.bmp"}},
-        UsageCase{"MaskOfStandardOutput", {"-m", "bw", "--mask", "-o", "-", "a.bmp"}},
-        UsageCase{"NoJobs", {"-j", "0", "a.bmp"}},
-        UsageCase{"NegativeJobs", {"--jobs=-2", "a.bmp"}},
-        UsageCase{"JobsNotANumber", {"-j", "x", "a.bmp"}},
-        UsageCase{"JobsMissing", {"a.bmp", "-j"}}),
+        UsageCase{"NoArguments", {}, "No input file."},
+        UsageCase{"NoInput", {"-q"}, "No input file."},
+        UsageCase{"UnknownOption", {"--bogus", "a.bmp"}, "Unknown option 'bogus'."},
+        UsageCase{
+            "UnknownMode", {"-m", "g16", "a.bmp"}, "Unknown mode 'g16': use bw, g4, g8 or all."},
+        UsageCase{
+            "UnknownFormat", {"-f", "pdf", "a.bmp"}, "Unknown format 'pdf': use bin, c or asm."},
+        UsageCase{"MissingValue", {"a.bmp", "-m"}, "Missing value after '-m'."},
+        UsageCase{"OutputForAllModes",
+                  {"-o", "x.bin", "a.bmp"},
+                  "--output needs exactly one FILE and one mode (bw, g4 or g8)."},
+        UsageCase{"OutputForTwoInputs",
+                  {"-m", "bw", "-o", "x.bin", "a.bmp", "b.bmp"},
+                  "--output needs exactly one FILE and one mode (bw, g4 or g8)."},
+        UsageCase{"OutputAndDirectory",
+                  {"-m", "bw", "-o", "x.bin", "-d", "out", "a.bmp"},
+                  "--output and --directory exclude each other."},
+        UsageCase{"EmptyOutput", {"-m", "bw", "-o", "", "a.bmp"}, "The output name is empty."},
+        UsageCase{"PreviewOfStandardOutput",
+                  {"-m", "bw", "-o", "-", "--preview", "a.bmp"},
+                  "--preview needs an output file, not standard output."},
+        UsageCase{
+            "InfoWithFormat",
+            {"-i", "-f", "c", "a.bmp"},
+            "--info writes nothing: it takes no --output, --directory, --format or --preview."},
+        UsageCase{"UnknownAsmStyle",
+                  {"-f", "asm", "--asm-style", "nasm", "a.bmp"},
+                  "Unknown asm style 'nasm': use tasm, z80, gas or motorola."},
+        UsageCase{"AsmStyleWithoutAsm",
+                  {"-f", "c", "--asm-style", "z80", "a.bmp"},
+                  "--asm-style needs --format asm."},
+        UsageCase{"RowsOfBin", {"--rows", "a.bmp"}, "--rows needs --format c or asm."},
+        UsageCase{"NameOfBin", {"-n", "ship", "a.bmp"}, "--name needs --format c or asm."},
+        UsageCase{"NameEmpty",
+                  {"-f", "c", "-n", "", "a.bmp"},
+                  "Invalid name '': use an ASCII letter or underscore, then ASCII letters, digits "
+                  "and underscores."},
+        UsageCase{"NameLeadingDigit",
+                  {"-f", "c", "-n", "2ship", "a.bmp"},
+                  "Invalid name '2ship': use an ASCII letter or underscore, then ASCII letters, "
+                  "digits and underscores."},
+        UsageCase{"NameWithDash",
+                  {"-f", "asm", "-n", "my-ship", "a.bmp"},
+                  "Invalid name 'my-ship': use an ASCII letter or underscore, then ASCII letters, "
+                  "digits and underscores."},
+        UsageCase{"NameWithSpace",
+                  {"-f", "asm", "-n", "my ship", "a.bmp"},
+                  "Invalid name 'my ship': use an ASCII letter or underscore, then ASCII letters, "
+                  "digits and underscores."},
+        UsageCase{"NameNotAscii",
+                  {"-f", "c", "-n", "sch\u00f6n", "a.bmp"},
+                  "Invalid name 'sch\u00f6n': use an ASCII letter or underscore, then ASCII "
+                  "letters, digits and underscores."},
+        UsageCase{
+            "NameCKeyword",
+            {"-f", "c", "-n", "int", "a.bmp"},
+            "The name 'int' is a keyword, register or instruction in this output: choose another."},
+        UsageCase{
+            "NameZ80Register",
+            {"-f", "asm", "-n", "HL", "a.bmp"},
+            "The name 'HL' is a keyword, register or instruction in this output: choose another."},
+        UsageCase{
+            "NameZ80Instruction",
+            {"-f", "asm", "--asm-style", "z80", "-n", "ld", "a.bmp"},
+            "The name 'ld' is a keyword, register or instruction in this output: choose another."},
+        UsageCase{
+            "Name68kRegister",
+            {"-f", "asm", "--asm-style", "motorola", "-n", "d0", "a.bmp"},
+            "The name 'd0' is a keyword, register or instruction in this output: choose another."},
+        UsageCase{"QuietAndVerbose",
+                  {"-q", "--verbose", "a.bmp"},
+                  "--quiet and --verbose exclude each other."},
+        UsageCase{"StandardInputTwice",
+                  {"-m", "bw", "-", "a.bmp", "-"},
+                  "Standard input (-) can be read only once."},
+        UsageCase{"FitWithoutHeight",
+                  {"--fit", "128", "a.bmp"},
+                  "Invalid size '128' for --fit: use WIDTHxHEIGHT, for example 128x64."},
+        UsageCase{"FitOfZero",
+                  {"--fit", "0x64", "a.bmp"},
+                  "Invalid size '0x64' for --fit: use WIDTHxHEIGHT, for example 128x64."},
+        UsageCase{"TilesTooLarge",
+                  {"--tiles", "40000x8", "a.bmp"},
+                  "Invalid size '40000x8' for --tiles: use WIDTHxHEIGHT, for example 16x16."},
+        UsageCase{"BackgroundShortHex",
+                  {"--background", "#fff", "a.bmp"},
+                  "Unknown colour '#fff': use a name such as white, or #RRGGBB."},
+        UsageCase{"BackgroundUnknownName",
+                  {"--background", "ink", "a.bmp"},
+                  "Unknown colour 'ink': use a name such as white, or #RRGGBB."},
+        UsageCase{"UnknownDither",
+                  {"--dither", "random", "a.bmp"},
+                  "Unknown dithering 'random': use none, floyd-steinberg, atkinson or ordered."},
+        UsageCase{"MaskOfStandardOutput",
+                  {"-m", "bw", "--mask", "-o", "-", "a.bmp"},
+                  "--mask needs an output file, not standard output."},
+        UsageCase{"NoJobs", {"-j", "0", "a.bmp"}, "Invalid number of jobs '0': use 1 or more."},
+        UsageCase{
+            "NegativeJobs", {"--jobs=-2", "a.bmp"}, "Invalid number of jobs '-2': use 1 or more."},
+        UsageCase{
+            "JobsNotANumber", {"-j", "x", "a.bmp"}, "Invalid number of jobs 'x': use 1 or more."},
+        UsageCase{"JobsMissing", {"a.bmp", "-j"}, "Missing value after '-j'."}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(Cli, NameSetsTheLabelOfOneInputWithTheModeWhenThereAreSeveral) {
