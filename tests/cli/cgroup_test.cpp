@@ -11,11 +11,11 @@
 #include <QFile>
 #include <QImage>
 #include <QTemporaryDir>
-#include <QtEndian>
 #include <cerrno>
 #include <cstring>
 #include <functional>
 
+#include "bmpbytes.h"
 #include "pictures.h"
 #include "programrun.h"
 
@@ -117,39 +117,12 @@ private:
     std::string reason_;
 };
 
-// The headers of a 24-bit BMP of the size; its pixels are left to a sparse end of file.
-QByteArray BmpHeaders(qint32 width, qint32 height) {
-    const quint32 pixelBytes = quint32(width) * 3 * quint32(height);  // rows need no padding
-    QByteArray h(54, '\0');
-    auto* p = reinterpret_cast<uchar*>(h.data());
-    p[0] = 'B';
-    p[1] = 'M';
-    qToLittleEndian<quint32>(54 + pixelBytes, p + 2);
-    qToLittleEndian<quint32>(54, p + 10);
-    qToLittleEndian<quint32>(40, p + 14);
-    qToLittleEndian<qint32>(width, p + 18);
-    qToLittleEndian<qint32>(height, p + 22);
-    qToLittleEndian<quint16>(1, p + 26);
-    qToLittleEndian<quint16>(24, p + 28);
-    qToLittleEndian<quint32>(pixelBytes, p + 34);
-    return h;
-}
-
 Outcome ConvertIn(const MemoryGroup& group, const QString& folder, const QString& input,
                   const QStringList& options = {"-m", "bw"}) {
     return RunProgram({.arguments = Encoded(QStringList{"-q"} + options + QStringList{input}),
                        .prepare = group.joining(),
                        .folder = folder,
                        .timeoutSeconds = 300});
-}
-
-// The header and size of a sparse 24-bit BMP of the size, its pixels all black.
-QString SparseBmp(const QString& path, qint32 width, qint32 height) {
-    QFile file(path);
-    EXPECT_TRUE(file.open(QIODevice::WriteOnly));
-    EXPECT_EQ(file.write(BmpHeaders(width, height)), 54);
-    EXPECT_TRUE(file.resize(54 + qint64(width) * 3 * height));
-    return path;
 }
 
 TEST(MemoryLimitedGroup, LargePictureRefusedNotKilled) {
@@ -161,7 +134,7 @@ TEST(MemoryLimitedGroup, LargePictureRefusedNotKilled) {
     ASSERT_TRUE(dir.isValid());
 
     // 10000 x 10000 pixels: 300 MB in the file, 400 MB decoded, in a group of 300 MB.
-    const QString big = SparseBmp(dir.filePath(QStringLiteral("big.bmp")), 10000, 10000);
+    const QString big = WriteSparseBmp(dir.filePath(QStringLiteral("big.bmp")), 10000, 10000);
     const Outcome refused = ConvertIn(group, dir.path(), big, {"-m", "bw", "--preview"});
     ASSERT_EQ(refused.signal, 0) << "killed: a signal ended the converter";
     ASSERT_NE(refused.exitCode, 125) << "the child could not join the group";
@@ -188,7 +161,7 @@ TEST(MemoryLimitedGroup, HugePictureStreamsItsBinFiles) {
     ASSERT_TRUE(dir.isValid());
 
     // 30000 x 30000 pixels: 2.7 GB in the file, nine times the group's limit.
-    const QString huge = SparseBmp(dir.filePath(QStringLiteral("huge.bmp")), 30000, 30000);
+    const QString huge = WriteSparseBmp(dir.filePath(QStringLiteral("huge.bmp")), 30000, 30000);
     const Outcome done = ConvertIn(group, dir.path(), huge, {"-m", "bw"});
     ASSERT_EQ(done.signal, 0) << "killed: a signal ended the converter";
     ASSERT_NE(done.exitCode, 125) << "the child could not join the group";

@@ -6,7 +6,6 @@
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
-#include <QtEndian>
 
 #include "bmpbytes.h"
 #include "programrun.h"
@@ -174,25 +173,11 @@ TEST(Streaming, FileCutShortMidStreamLeavesTheOldTargets) {
     }
 }
 
-// The headers of a 24-bit BMP of the size; its pixels are left to a sparse end of file.
-QString SparseBmp(const QString& path, qint32 width, qint32 height) {
-    BmpLayout layout(width, height, 24);
-    QByteArray headers = BmpBytes(layout);
-    const qint64 pixelBytes = qint64((width * 3 + 3) / 4 * 4) * height;
-    qToLittleEndian<quint32>(quint32(headers.size() + pixelBytes),
-                             reinterpret_cast<uchar*>(headers.data()) + 2);
-    QFile file(path);
-    EXPECT_TRUE(file.open(QIODevice::WriteOnly));
-    EXPECT_EQ(file.write(headers), headers.size());
-    EXPECT_TRUE(file.resize(headers.size() + pixelBytes));
-    return path;
-}
-
 TEST(Streaming, MemoryDoesNotGrowWithThePicture) {
     QTemporaryDir work;
     ASSERT_TRUE(work.isValid());
     // 72 MB of pixels, which the whole-picture way held four times over.
-    const QString input = SparseBmp(work.filePath("big.bmp"), 6000, 4000);
+    const QString input = WriteSparseBmp(work.filePath("big.bmp"), 6000, 4000);
     // The kernel's own accounting of the converter alone.
     const Outcome outcome = RunConvert(work.path(), {"-q", "-m", "all", input});
     const long peak = outcome.peakKilobytes;
