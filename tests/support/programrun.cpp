@@ -130,7 +130,7 @@ Running::Running(const Launch& launch)
     std::fflush(nullptr);
     pid_ = ::fork();
     if (pid_ == 0) {
-        ::dup2(launch.input ? in[0] : ::open("/dev/null", O_RDONLY), STDIN_FILENO);
+        ::dup2(launch.input ? in[0] : ::open("/dev/null", O_RDONLY | O_CLOEXEC), STDIN_FILENO);
         ::dup2(out[1], STDOUT_FILENO);
         ::dup2(err[1], STDERR_FILENO);
         for (int fd : {in[0], in[1], out[0], out[1], err[0], err[1]}) {
