@@ -15,6 +15,7 @@ class Cli : public ::testing::Test {
 protected:
     void SetUp() override { ASSERT_TRUE(dir_.isValid()); }
 
+    QString folder() const { return dir_.path(); }
     QString path(const QString& name) const { return dir_.filePath(name); }
 
     QString writeBmp(const QString& name, const QImage& image) const {
@@ -47,7 +48,7 @@ protected:
     // Runs penumbrix-convert in the temporary folder, `input` on its standard input.
     Outcome run(const QStringList& arguments, const QByteArray& input = QByteArray()) const {
         const Outcome outcome =
-            RunProgram({.arguments = Encoded(arguments), .input = input, .folder = dir_.path()});
+            RunProgram({.arguments = Encoded(arguments), .input = input, .folder = folder()});
         EXPECT_EQ(outcome.signal, 0);
         return outcome;
     }
