@@ -12,7 +12,7 @@ class InputFormats : public Cli {
 protected:
     // The three BIN files of `name` converted with -m all: "<bw>|<g4>|<g8>".
     QByteArray converted(const QString& name) const {
-        const Result r = run({"-q", "-m", "all", name});
+        const Outcome r = run({"-q", "-m", "all", name});
         EXPECT_EQ(r.exitCode, 0) << name.toStdString() << ": " << r.err.toStdString();
         EXPECT_EQ(r.err, "");
         const QString base = name.left(name.lastIndexOf(QLatin1Char('.')));
@@ -82,7 +82,7 @@ TEST_F(InputFormats, PictureLoadsWhateverItIsNamed) {
     EXPECT_EQ(converted("sprite"), expected);
     EXPECT_EQ(converted("bitmap.png"), expected);
 
-    const Result r = run({"-q", "-m", "g8", "-"}, png);
+    const Outcome r = run({"-q", "-m", "g8", "-"}, png);
     EXPECT_EQ(r.exitCode, 0) << r.err.toStdString();
     EXPECT_EQ(read("stdin.g8.bin"), expected.split('|')[2]);
 }
@@ -91,7 +91,7 @@ TEST_F(InputFormats, PictureLoadsWhateverItIsNamed) {
 TEST_F(InputFormats, JpegConvertsAtItsSize) {
     writeFile("photo.jpg", ImageBytes(FormatPicture(), "jpeg"));
 
-    const Result info = run({"-m", "g4", "-i", "photo.jpg"});
+    const Outcome info = run({"-m", "g4", "-i", "photo.jpg"});
     EXPECT_EQ(info.exitCode, 0);
     EXPECT_EQ(info.out,
               "photo.jpg: width 13, height 5\n"
@@ -123,7 +123,7 @@ TEST_F(InputFormats, FileThatNoReaderTakesFailsAlone) {
     writeFile("broken.bmp", "Not a picture.\n");
     writeFile("sprite.png", ImageBytes(FormatPicture(), "png"));
 
-    const Result r = run({"-m", "bw", "notes.txt", "broken.bmp", "sprite.png"});
+    const Outcome r = run({"-m", "bw", "notes.txt", "broken.bmp", "sprite.png"});
 
     EXPECT_EQ(r.exitCode, 1);
     EXPECT_EQ(r.err,
@@ -137,7 +137,7 @@ TEST_F(InputFormats, FileThatNoReaderTakesFailsAlone) {
 TEST_F(InputFormats, HugePictureIsRefusedBeforeDecoding) {
     writeFile("huge.png", Contents(QStringLiteral(PENUMBRIX_FORMATS "/huge-header.png")));
 
-    const Result r = run({"-m", "bw", "huge.png"});
+    const Outcome r = run({"-m", "bw", "huge.png"});
 
     EXPECT_EQ(r.exitCode, 1);
     EXPECT_EQ(r.err,

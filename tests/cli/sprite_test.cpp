@@ -2,10 +2,9 @@
 // and dithering on small pictures whose bytes are known.
 #include <gtest/gtest.h>
 
-#include <QRandomGenerator>
-
 #include "clifixture.h"
 #include "examplepicture.h"
+#include "pictures.h"
 
 namespace {
 
@@ -17,17 +16,6 @@ QImage AlphaPicture() {
     for (int x = 0; x < 9; ++x) {
         image.setPixel(x, 0, qRgba(0, 0, 0, alpha[x]));
         image.setPixel(x, 1, qRgba(0, 0, 0, x == 8 ? 0 : 255));
-    }
-    return image;
-}
-
-QImage NoisePicture(int width, int height) {
-    QRandomGenerator random(7);
-    QImage image(width, height, QImage::Format_RGB32);
-    for (int y = 0; y < height; ++y) {
-        for (int x = 0; x < width; ++x) {
-            image.setPixel(x, y, 0xFF000000u | random.bounded(0x1000000u));
-        }
     }
     return image;
 }
@@ -55,7 +43,7 @@ TEST_F(Sprite, MaskMarksTransparentPixelsAndBackgroundIsCompositedAfterIt) {
     writePng("ship.png", AlphaPicture());
 
     // Without a background every pixel counts with its stored colour, black.
-    Result r = run({"-q", "-m", "bw", "--mask", "ship.png"});
+    Outcome r = run({"-q", "-m", "bw", "--mask", "ship.png"});
     ASSERT_EQ(r.exitCode, 0) << r.err.toStdString();
     EXPECT_EQ(read("ship.bw.bin"), QByteArray::fromHex("FF80FF80"));
     // Alpha 0 and 127 are transparent, 128 on opaque; the fill bits stay 0.
@@ -75,7 +63,7 @@ TEST_F(Sprite, MaskIsNamedAfterItsPictureInEveryFormat) {
     writePng("ship.png", AlphaPicture());
     writeBmp("opaque.bmp", ExamplePicture());
 
-    Result r = run({"-q", "-m", "g4", "--mask", "-o", "out.bin", "ship.png"});
+    Outcome r = run({"-q", "-m", "g4", "--mask", "-o", "out.bin", "ship.png"});
     ASSERT_EQ(r.exitCode, 0) << r.err.toStdString();
     EXPECT_EQ(read("out.mask.bin"), QByteArray::fromHex("C8800080"));
 
@@ -99,7 +87,7 @@ TEST_F(Sprite, MaskIsNamedAfterItsPictureInEveryFormat) {
 TEST_F(Sprite, InvertSwapsInkAndPaperInEveryPlaneButTheFillBits) {
     writeBmp("example.bmp", ExamplePicture());
 
-    const Result r = run({"-q", "--invert", "example.bmp"});
+    const Outcome r = run({"-q", "--invert", "example.bmp"});
 
     ASSERT_EQ(r.exitCode, 0) << r.err.toStdString();
     EXPECT_EQ(read("example.bw.bin"), Inverted(kExampleBW, 10));
@@ -108,19 +96,19 @@ TEST_F(Sprite, InvertSwapsInkAndPaperInEveryPlaneButTheFillBits) {
 }
 
 TEST_F(Sprite, TileSheetHoldsTheTilesConvertedOneByOne) {
-    const QImage picture = NoisePicture(36, 20);
+    const QImage picture = Noise(QImage(36, 20, QImage::Format_RGB32), 7);
     writeBmp("sheet.bmp", picture);
     for (int t = 0; t < 6; ++t) {
         writeBmp(QStringLiteral("tile%1.bmp").arg(t),
                  picture.copy((t % 3) * 12, (t / 3) * 10, 12, 10));
     }
 
-    Result r = run({"-q", "--tiles", "12x10", "sheet.bmp"});
+    Outcome r = run({"-q", "--tiles", "12x10", "sheet.bmp"});
     ASSERT_EQ(r.exitCode, 0) << r.err.toStdString();
     for (const char* mode : {"bw", "g4", "g8"}) {
         QByteArray tiles;
         for (int t = 0; t < 6; ++t) {
-            const Result one = run({"-m", mode, "-o", "-", QStringLiteral("tile%1.bmp").arg(t)});
+            const Outcome one = run({"-m", mode, "-o", "-", QStringLiteral("tile%1.bmp").arg(t)});
             ASSERT_EQ(one.exitCode, 0) << one.err.toStdString();
             tiles += one.out;
         }
@@ -142,10 +130,10 @@ TEST_F(Sprite, TileSheetHoldsTheTilesConvertedOneByOne) {
 }
 
 TEST_F(Sprite, FitScalesALargerPictureDownBeforeConverting) {
-    writeBmp("wide.bmp", NoisePicture(300, 100));
+    writeBmp("wide.bmp", Noise(QImage(300, 100, QImage::Format_RGB32), 7));
     writeBmp("small.bmp", ExamplePicture());
 
-    Result r = run({"-i", "-m", "bw", "--fit", "128x64", "wide.bmp", "small.bmp"});
+    Outcome r = run({"-i", "-m", "bw", "--fit", "128x64", "wide.bmp", "small.bmp"});
     EXPECT_EQ(r.out,
               "wide.bmp: width 128, height 43 (fitted from 300 x 100)\n"
               "  bw: planes 1, bytes per row 16, file size 688\n"
@@ -159,9 +147,7 @@ TEST_F(Sprite, FitScalesALargerPictureDownBeforeConverting) {
 }
 
 TEST_F(Sprite, DitheringReproducesAFlatGrayAndIsTheSameOnEveryRun) {
-    QImage flat(64, 64, QImage::Format_RGB32);
-    flat.fill(qRgb(0x60, 0x60, 0x60));
-    writeBmp("flat.bmp", flat);
+    writeBmp("flat.bmp", Filled(64, 64, qRgb(0x60, 0x60, 0x60)));
 
     // Atkinson hands on only three quarters of each error, by its definition: its share of
     // white lies between the field's brightness and its nearest level, black.
@@ -173,8 +159,8 @@ TEST_F(Sprite, DitheringReproducesAFlatGrayAndIsTheSameOnEveryRun) {
                  {"ordered", 0x60 / 255.0 - 0.02, 0x60 / 255.0 + 0.02},
                  {"atkinson", 0.25, 0x60 / 255.0}};
     for (const auto& c : cases) {
-        const Result first = run({"-m", "bw", "--dither", c.method, "-o", "-", "flat.bmp"});
-        const Result second = run({"-m", "bw", "--dither", c.method, "-o", "-", "flat.bmp"});
+        const Outcome first = run({"-m", "bw", "--dither", c.method, "-o", "-", "flat.bmp"});
+        const Outcome second = run({"-m", "bw", "--dither", c.method, "-o", "-", "flat.bmp"});
         ASSERT_EQ(first.exitCode, 0) << first.err.toStdString();
         EXPECT_EQ(first.out, second.out) << c.method;
         int ink = 0;
@@ -187,7 +173,7 @@ TEST_F(Sprite, DitheringReproducesAFlatGrayAndIsTheSameOnEveryRun) {
     }
 
     // "none" is the plain conversion: the flat field is all black.
-    const Result none = run({"-m", "bw", "--dither", "none", "-o", "-", "flat.bmp"});
+    const Outcome none = run({"-m", "bw", "--dither", "none", "-o", "-", "flat.bmp"});
     EXPECT_EQ(none.out, QByteArray(512, '\xFF'));
 }
 

@@ -5,8 +5,9 @@
 #include <QImage>
 #include <algorithm>
 #include <cstdint>
-#include <random>
 #include <vector>
+
+#include "pictures.h"
 
 namespace {
 
@@ -140,17 +141,6 @@ QImage ReferenceFit(const QImage& source, QSize size) {
     return source.hasAlphaChannel() ? out : out.convertToFormat(QImage::Format_RGB32);
 }
 
-QImage Noise(int width, int height, unsigned seed) {
-    std::mt19937 random(seed);
-    QImage img(width, height, QImage::Format_ARGB32);
-    for (int y = 0; y < height; ++y) {
-        for (int x = 0; x < width; ++x) {
-            img.setPixel(x, y, random());
-        }
-    }
-    return img;
-}
-
 TEST(FitInside, MatchesTheAreaDefinitionForAnyRatioAndLayout) {
     struct Case {
         QSize size;
@@ -165,7 +155,7 @@ TEST(FitInside, MatchesTheAreaDefinitionForAnyRatioAndLayout) {
     };
     unsigned seed = 20;
     for (const Case& c : cases) {
-        const QImage noise = Noise(c.size.width(), c.size.height(), ++seed);
+        const QImage noise = Noise(QImage(c.size, QImage::Format_ARGB32), ++seed);
         for (QImage::Format f : {QImage::Format_ARGB32, QImage::Format_RGB32, QImage::Format_RGB888,
                                  QImage::Format_Indexed8, QImage::Format_ARGB32_Premultiplied}) {
             const QImage picture = noise.convertToFormat(f);
@@ -182,7 +172,8 @@ TEST(FitInside, MatchesTheAreaDefinitionForAnyRatioAndLayout) {
 // Qt's smooth scaling also averages areas when it reduces, in fixed point: ours must agree
 // with it to within its rounding, one step of a channel.
 TEST(FitInside, AgreesWithQtSmoothScaling) {
-    const QImage picture = Noise(403, 301, 5).convertToFormat(QImage::Format_RGB32);
+    const QImage picture =
+        Noise(QImage(403, 301, QImage::Format_ARGB32), 5).convertToFormat(QImage::Format_RGB32);
     for (QSize box : {QSize(128, 64), QSize(200, 200), QSize(31, 17), QSize(402, 300)}) {
         const QImage fitted = FitInside(picture, box);
         const QImage qt =

@@ -571,10 +571,8 @@ void MainFormTest::iconConversionFails() {
         select(gmG4);
     }
     const Snapshot before = Take();
-    QImage icon(16, 16, QImage::Format_ARGB32);
-    icon.fill(qRgba(0, 0, 255, 255));
     const QString path = dir_->filePath(QStringLiteral("x.ico"));
-    QVERIFY(icon.save(path, "ICO"));
+    QVERIFY(Filled(16, 16, qRgba(0, 0, 255, 255), QImage::Format_ARGB32).save(path, "ICO"));
     open(path);
 
     QCOMPARE(modal_->boxes.size(), 1u);
