@@ -14,6 +14,7 @@
 
 #include "platform/errors/exceptions.h"
 #include "platform/files/filenames.h"
+#include "platform/files/posix.h"
 #include "platform/pictures/bitmapdecoder.h"
 #include "platform/pictures/icondecoder.h"
 #include "platform/pictures/imagedecoder.h"
@@ -33,11 +34,9 @@ Picture DecodeMetafile(QIODevice& device, qint64 memoryLimit) {
 // Opens the file for reading, or gives -1. Without waiting: a pipe that no program writes yet
 // must not hold the caller up.
 int OpenToRead(const QByteArray& name, bool wait) {
-    int fd;
-    do {
-        fd = ::open(name.constData(), O_RDONLY | O_CLOEXEC | O_NOCTTY | (wait ? 0 : O_NONBLOCK));
-    } while (fd < 0 && errno == EINTR);
-    return fd;
+    return RetryInterrupted([&] {
+        return ::open(name.constData(), O_RDONLY | O_CLOEXEC | O_NOCTTY | (wait ? 0 : O_NONBLOCK));
+    });
 }
 
 // The text after the last dot of the file's name, as typed; empty without a dot.
@@ -107,10 +106,8 @@ QByteArray ReadPictureStream(int fd, qint64 memoryLimit) {
                 bytes.reserve(std::max(2 * bytes.capacity(), had + kChunk));  // in few steps
             }
             bytes.resize(had + kChunk);
-            ssize_t n;
-            do {
-                n = ::read(fd, bytes.data() + had, kChunk);
-            } while (n < 0 && errno == EINTR);
+            const ssize_t n =
+                RetryInterrupted([&] { return ::read(fd, bytes.data() + had, kChunk); });
             if (n < 0) {
                 throw EReadError(QStringLiteral("Stream read error"));
             }
@@ -148,15 +145,13 @@ OpenedPictureFile OpenPictureFile(const QString& path, OtherFiles others) {
         (!S_ISREG(st.st_mode) && !readStreams)) {
         throw cannotOpen();
     }
-    const int fd = OpenToRead(name, readStreams);
-    if (fd < 0) {
-        throw cannotOpen();
-    }
+    Descriptor opened(OpenToRead(name, readStreams));
     auto file = std::make_unique<QFile>();
-    if (!file->open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
-        ::close(fd);
+    if (!opened.isOpen() ||
+        !file->open(opened.get(), QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
         throw cannotOpen();
     }
+    const int fd = opened.release();  // the file closes it now
     // It may have been replaced since it was looked at.
     if (::fstat(fd, &st) != 0 || S_ISDIR(st.st_mode) || (!S_ISREG(st.st_mode) && !readStreams)) {
         throw cannotOpen();
