@@ -55,7 +55,7 @@ void RequireConvertible(const Picture& loaded) {
 }
 
 void WriteFile(const QString& path, QByteArrayView bytes) {
-    OutputFile file(path);
+    OutputFile file(path, PictureMemoryLimit());
     file.write(bytes.data(), bytes.size());
     file.close();
 }

@@ -15,7 +15,6 @@
 #include "platform/files/pathlinks.h"
 #include "platform/files/posix.h"
 #include "platform/files/signalcleanup.h"
-#include "platform/limits/memorylimit.h"
 
 namespace {
 
@@ -81,9 +80,10 @@ bool FolderRefusesNewFiles(int error) {
     return error == EACCES || error == EPERM || error == EROFS;
 }
 
-// The whole of a file, read from its start, or raises.
-QByteArray ReadWhole(int fd, qint64 size) {
-    if (size > PictureMemoryLimit()) {
+// The whole of a file, read from its start, or raises (EOutOfResources for more than `limit`
+// bytes).
+QByteArray ReadWhole(int fd, qint64 size, qint64 limit) {
+    if (size > limit) {
         throw EOutOfResources();
     }
     QByteArray bytes(size, Qt::Uninitialized);
@@ -132,11 +132,12 @@ struct OutputFile::State {
     Descriptor fd;
 
     // Opens the target as a plain file, new or `existing`: a new file beside it, or where its
-    // folder takes none, the existing file itself to be written over.
-    void openPlain(struct stat* existing);
+    // folder takes none, the existing file itself to be written over, keeping at most
+    // `keepLimit` of its bytes.
+    void openPlain(struct stat* existing, qint64 keepLimit);
 };
 
-OutputFile::OutputFile(const QString& path) : state_(std::make_unique<State>()) {
+OutputFile::OutputFile(const QString& path, qint64 keepLimit) : state_(std::make_unique<State>()) {
     State& s = *state_;
     const QByteArray name = EncodeFileName(path);
     if (name.isEmpty()) {
@@ -163,10 +164,10 @@ OutputFile::OutputFile(const QString& path) : state_(std::make_unique<State>()) 
         s.fd = Checked(Open(s.target, O_WRONLY | O_TRUNC));
         return;
     }
-    s.openPlain(exists ? &st : nullptr);
+    s.openPlain(exists ? &st : nullptr, keepLimit);
 }
 
-void OutputFile::State::openPlain(struct stat* existing) {
+void OutputFile::State::openPlain(struct stat* existing, qint64 keepLimit) {
     // An existing target must be writable now: opened without being emptied, so that the save
     // fails here, with the file untouched, when it is not.
     const Descriptor writable(existing != nullptr ? Open(target, O_WRONLY) : -1);
@@ -192,7 +193,7 @@ void OutputFile::State::openPlain(struct stat* existing) {
     // needs no new space for them, keeping the old ones to put back if the save fails. An
     // unreadable target fails: its bytes could not be kept.
     Descriptor both = Checked(Open(target, O_RDWR));
-    old = ReadWhole(both.get(), existing->st_size);
+    old = ReadWhole(both.get(), existing->st_size, keepLimit);
     way = Way::Overwrite;
     fd = std::move(both);
     unfinished.trackOverwrite(fd.get(), old);

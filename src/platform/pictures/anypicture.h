@@ -28,8 +28,8 @@ Picture DecodeAnyPicture(QIODevice& device, bool namedBitmap,
 // Loads the file: by extension for an icon or a metafile, else opened as LoadPictureFile opens
 // it (EFOpenError "Cannot open file %s"), a pipe, FIFO or device read to its end, and
 // decoded by DecodeAnyPicture, `namedBitmap` when its extension is ".bmp".
-Picture LoadAnyPicture(const QString& path);
+Picture LoadAnyPicture(const QString& path, qint64 memoryLimit = PictureMemoryLimit());
 
 // Reads the descriptor to its end (as ReadPictureStream) and decodes what it gave as a file
 // named .bmp would be.
-Picture LoadAnyPictureStream(int fd);
+Picture LoadAnyPictureStream(int fd, qint64 memoryLimit = PictureMemoryLimit());

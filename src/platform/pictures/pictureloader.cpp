@@ -159,11 +159,11 @@ OpenedPictureFile OpenPictureFile(const QString& path, OtherFiles others) {
     return {std::move(file), !S_ISREG(st.st_mode)};
 }
 
-Picture LoadPictureFile(const QString& path, OtherFiles others) {
+Picture LoadPictureFile(const QString& path, OtherFiles others, qint64 memoryLimit) {
     const Picture::Kind kind = PictureKindOfPath(path);
     const OpenedPictureFile opened = OpenPictureFile(path, others);
     if (opened.stream) {
-        return LoadPictureStream(opened.file->handle(), kind);
+        return LoadPictureStream(opened.file->handle(), kind, memoryLimit);
     }
-    return DecodePicture(*opened.file, kind);
+    return DecodePicture(*opened.file, kind, memoryLimit);
 }

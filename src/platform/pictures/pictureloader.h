@@ -49,9 +49,10 @@ OpenedPictureFile OpenPictureFile(const QString& path, OtherFiles others);
 
 // PictureKindOfPath, then EFOpenError "Cannot open file %s" with the path when the file cannot
 // be opened for reading, is a folder or is not a plain file that `others` refuses, then
-// DecodePicture. Only a plain file of no bytes is an empty picture. Nothing is returned on
-// failure, so the caller's previous picture stays.
-Picture LoadPictureFile(const QString& path, OtherFiles others = OtherFiles::Refuse);
+// DecodePicture (a stream as LoadPictureStream). Only a plain file of no bytes is an empty
+// picture. Nothing is returned on failure, so the caller's previous picture stays.
+Picture LoadPictureFile(const QString& path, OtherFiles others = OtherFiles::Refuse,
+                        qint64 memoryLimit = PictureMemoryLimit());
 
 // Reads the descriptor to its end. Raises EOutOfResources once more than `memoryLimit` bytes
 // arrive, EReadError "Stream read error" when reading fails or gives no bytes at all.
