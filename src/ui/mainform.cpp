@@ -4,6 +4,7 @@
 #include <optional>
 
 #include "output/picturebin.h"
+#include "platform/errors/messages.h"
 #include "platform/pictures/pictureloader.h"
 #include "ui/aboutdlg.h"
 #include "ui/appicon.h"
@@ -37,6 +38,8 @@ TMainForm::TMainForm(QWidget* parent) : QMainWindow(parent) {
     setWindowIcon(CogIcon());
     SpeedButton1->setIcon(GlyphIcon(QStringLiteral(":/glyphs/open.xpm")));
     SpeedButton2->setIcon(GlyphIcon(QStringLiteral(":/glyphs/save.xpm")));
+    // Until a picture is loaded, the window says what the Save command would.
+    Label1->setText(MessageText(Message::NoImageLoaded));
     // Labels take the size of their text.
     Label1->adjustSize();
     Label2->adjustSize();
@@ -153,13 +156,14 @@ void TMainForm::Exit1Click(QObject* /*Sender*/) {
 void TMainForm::SpeedButton2Click(QObject* /*Sender*/) {
     switch (ComboBox->currentIndex()) {
         case gmOriginal:
-            ShowCriticalBox(QStringLiteral("Error"),
-                            QStringLiteral("Can only save B&W, 4 and 8 color images."));
+            ShowCriticalBox(MessageText(Message::ErrorCaption),
+                            MessageText(Message::OnlyRenditionsSave));
             return;
         case -1:
             // Nothing to save yet: say so rather than let the user confirm a save that
             // writes nothing.
-            ShowCriticalBox(QStringLiteral("Error"), QStringLiteral("No Image Loaded"));
+            ShowCriticalBox(MessageText(Message::ErrorCaption),
+                            MessageText(Message::NoImageLoaded));
             return;
         default:
             break;
@@ -192,12 +196,12 @@ void TMainForm::About1Click(QObject* /*Sender*/) {
 }
 
 void TMainForm::convertToGrayscale() {
-    StatusBar->setSimpleText(QStringLiteral("Converting To Grayscale..."));
+    StatusBar->setSimpleText(MessageText(Message::ConvertingToGrayscale));
     document_.renditions = ConvertToRenditions(document_.loaded);
     for (TGrayMode mode : kRenditionModes) {
         viewOf(mode)->setPicture(document_.renditions.of(mode));
     }
-    StatusBar->setSimpleText(QStringLiteral("Converting To Grayscale...Done"));
+    StatusBar->setSimpleText(MessageText(Message::ConvertingToGrayscaleDone));
 }
 
 void TMainForm::saveRendition(TGrayMode mode, const QString& fileName) {

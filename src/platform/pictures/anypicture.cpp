@@ -40,7 +40,7 @@ Picture DecodeAnyPicture(QIODevice& device, bool namedBitmap, qint64 memoryLimit
     // Content that no reader takes: a broken BMP file if its name says so.
     const auto unknown = [&] {
         if (!namedBitmap) {
-            throw EInvalidGraphic(QStringLiteral("Unknown picture format"));
+            throw EInvalidGraphic(MessageText(Message::UnknownPictureFormat));
         }
         device.seek(start);
         return DecodePicture(device, Picture::Kind::Bitmap, memoryLimit);

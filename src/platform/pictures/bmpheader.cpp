@@ -253,10 +253,10 @@ std::array<quint32, 4> DecodedMasks(const InfoHeader& h, const std::array<quint3
 }  // namespace
 
 EBmpNotValid::EBmpNotValid(BmpRefusal reason)
-    : EInvalidGraphic(QStringLiteral("Bitmap image is not valid")), reason_(reason) {}
+    : EInvalidGraphic(MessageText(Message::BitmapNotValid)), reason_(reason) {}
 
 EBmpCut::EBmpCut(BmpRefusal reason)
-    : EReadError(QStringLiteral("Stream read error")), reason_(reason) {}
+    : EReadError(MessageText(Message::StreamReadError)), reason_(reason) {}
 
 BmpHeader ReadBmpHeader(QIODevice& device) {
     const qint64 start = device.pos();

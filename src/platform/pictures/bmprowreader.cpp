@@ -23,7 +23,7 @@ constexpr qint64 kBatchBytes = qint64(256) << 10;
 constexpr qint64 kRunLengthChunk = qint64(64) << 10;
 
 [[noreturn]] void ShortRead() {
-    throw EReadError(QStringLiteral("Stream read error"));
+    throw EReadError(MessageText(Message::StreamReadError));
 }
 
 enum class RowKind { Bits1, Bits4, Bits8, Bits16, Bits24, Bits32Plain, Bits32Fields };

@@ -31,7 +31,7 @@ extern char** environ;
 namespace {
 
 [[noreturn]] void NotValid() {
-    throw EInvalidGraphic(QStringLiteral("Metafile is not valid"));
+    throw EInvalidGraphic(MessageText(Message::MetafileNotValid));
 }
 
 // The metafile as an anonymous file for the child's standard input: the child reads it at

@@ -68,8 +68,7 @@ Picture::Kind PictureKindOfName(const QString& path) {
 Picture::Kind PictureKindOfPath(const QString& path) {
     const Picture::Kind kind = PictureKindOfName(path);
     if (kind == Picture::Kind::None) {
-        throw EInvalidGraphic(
-            QStringLiteral("Unknown picture file extension (.%1)").arg(ExtensionOf(path)));
+        throw EInvalidGraphic(MessageText(Message::UnknownPictureExtension, ExtensionOf(path)));
     }
     return kind;
 }
@@ -109,7 +108,7 @@ QByteArray ReadPictureStream(int fd, qint64 memoryLimit) {
             const ssize_t n =
                 RetryInterrupted([&] { return ::read(fd, bytes.data() + had, kChunk); });
             if (n < 0) {
-                throw EReadError(QStringLiteral("Stream read error"));
+                throw EReadError(MessageText(Message::StreamReadError));
             }
             bytes.truncate(had + n);
             if (n == 0) {
@@ -121,7 +120,7 @@ QByteArray ReadPictureStream(int fd, qint64 memoryLimit) {
     }
     // Only a file can be empty: a stream that gives nothing gave no picture.
     if (bytes.isEmpty()) {
-        throw EReadError(QStringLiteral("Stream read error"));
+        throw EReadError(MessageText(Message::StreamReadError));
     }
     return bytes;
 }
@@ -134,9 +133,7 @@ Picture LoadPictureStream(int fd, Picture::Kind kind, qint64 memoryLimit) {
 }
 
 OpenedPictureFile OpenPictureFile(const QString& path, OtherFiles others) {
-    const auto cannotOpen = [&] {
-        return EFOpenError(QStringLiteral("Cannot open file %1").arg(path));
-    };
+    const auto cannotOpen = [&] { return EFOpenError(MessageText(Message::CannotOpenFile, path)); };
     const QByteArray name = EncodeFileName(path);
     const bool readStreams = others == OtherFiles::ReadAsStream;
     struct stat st {};
