@@ -16,6 +16,7 @@
 #include "platform/files/filenames.h"
 #include "platform/files/fileservices.h"
 #include "platform/files/pathlinks.h"
+#include "platform/limits/memorylimit.h"
 #include "platform/pictures/anypicture.h"
 
 namespace {
@@ -28,7 +29,7 @@ void RequireConvertible(const Picture& loaded) {
 }
 
 void WriteFile(const QString& path, QByteArrayView bytes) {
-    OutputFile file(path);
+    OutputFile file(path, PictureMemoryLimit());
     file.write(bytes.data(), bytes.size());
     file.close();
 }

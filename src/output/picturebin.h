@@ -6,9 +6,10 @@
 #include <functional>
 
 #include "conversion/graylevels.h"
+#include "platform/limits/memorylimit.h"
 #include "platform/pictures/picture.h"
 
-// Where a writer reports its progress ("Saving To File...", "Saving To File...Done").
+// Where a writer reports its progress (Message::SavingToFile, SavingToFileDone).
 using StatusText = std::function<void(const QString&)>;
 
 // Bytes per row of a picture `width` pixels wide: (width + 7) div 8.
@@ -22,7 +23,8 @@ qint64 PictureBinSize(TGrayMode mode, int width, int height);
 QByteArray PackPictureBin(const Picture& rendition, TGrayMode mode, int width, int height);
 
 // Writes the picture BIN file under `fileName`, used unchanged, reporting through `status`:
-// "Saving To File..." once the file was created, "Saving To File...Done" once it was closed.
-// Raises EInOutError when a file operation fails; a file that was there stays as it was.
+// Message::SavingToFile once the file was created, SavingToFileDone once it was closed.
+// Raises EInOutError when a file operation fails; a file that was there stays as it was. A
+// file written over in place keeps at most `keepLimit` old bytes (OutputFile).
 void WritePictureBin(const QString& fileName, const Picture& rendition, TGrayMode mode, int width,
-                     int height, const StatusText& status);
+                     int height, const StatusText& status, qint64 keepLimit = PictureMemoryLimit());

@@ -6,6 +6,7 @@
 #include <optional>
 
 #include "output/picturebin.h"
+#include "platform/errors/messages.h"
 #include "platform/pictures/pictureloader.h"
 #include "ui/aboutdlg.h"
 #include "ui/appicon.h"
@@ -48,6 +49,8 @@ TMainForm::TMainForm(QWidget* parent) : QMainWindow(parent) {
     setWindowIcon(CogIcon());
     SpeedButton1->setIcon(GlyphIcon(QStringLiteral(":/glyphs/open.xpm")));
     SpeedButton2->setIcon(GlyphIcon(QStringLiteral(":/glyphs/save.xpm")));
+    // Until a picture is loaded, the window says what the Save command would.
+    Label1->setText(MessageText(Message::NoImageLoaded));
     // Labels take the size of their text.
     Label1->adjustSize();
     Label2->adjustSize();
@@ -170,14 +173,14 @@ void TMainForm::Exit1Click(QObject* /*Sender*/) {
 void TMainForm::SpeedButton2Click(QObject* /*Sender*/) {
     const std::optional<TGrayMode> mode = selectedMode();
     if (mode == gmOriginal) {
-        ShowCriticalBox(QStringLiteral("Error"),
-                        QStringLiteral("Can only save B&W, 4 and 8 color images."));
+        ShowCriticalBox(MessageText(Message::ErrorCaption),
+                        MessageText(Message::OnlyRenditionsSave));
         return;
     }
     if (!mode) {
         // Nothing to save yet: say so rather than let the user confirm a save that writes
         // nothing.
-        ShowCriticalBox(QStringLiteral("Error"), QStringLiteral("No Image Loaded"));
+        ShowCriticalBox(MessageText(Message::ErrorCaption), MessageText(Message::NoImageLoaded));
         return;
     }
     const std::optional<QString> fileName = Modal().fileDialog(*SaveDialog);
@@ -208,12 +211,12 @@ void TMainForm::About1Click(QObject* /*Sender*/) {
 }
 
 void TMainForm::convertToGrayscale() {
-    StatusBar->setSimpleText(QStringLiteral("Converting To Grayscale..."));
+    StatusBar->setSimpleText(MessageText(Message::ConvertingToGrayscale));
     document_.renditions = ConvertToRenditions(document_.loaded);
     for (TGrayMode mode : kRenditionModes) {
         viewOf(mode)->setPicture(document_.renditions.of(mode));
     }
-    StatusBar->setSimpleText(QStringLiteral("Converting To Grayscale...Done"));
+    StatusBar->setSimpleText(MessageText(Message::ConvertingToGrayscaleDone));
 }
 
 void TMainForm::saveRendition(TGrayMode mode, const QString& fileName) {

@@ -43,7 +43,7 @@ public:
 
     // Behind ConvertToGrayscale: derives the renditions of the loaded picture and shows them
     // in their views, with its two status texts. Raises what the conversion raises; the status
-    // bar then keeps "Converting To Grayscale..." and the renditions stay as they were.
+    // bar then keeps Message::ConvertingToGrayscale and the renditions stay as they were.
     void convertToGrayscale();
     // Behind SaveBW, SaveG4 and SaveG8: writes the rendition of `mode` as a picture BIN file at
     // the size of the loaded picture, with the writer's status texts.

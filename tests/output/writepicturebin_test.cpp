@@ -13,6 +13,7 @@
 #include "pictures.h"
 #include "platform/errors/exceptions.h"
 #include "platform/files/fileservices.h"
+#include "platform/limits/memorylimit.h"
 #include "saveoutcome.h"
 #include "testpictures.h"
 
@@ -182,7 +183,7 @@ TEST_F(WritePictureBinTest, PipeIsWrittenInPlace) {
 TEST_F(WritePictureBinTest, UnclosedOutputIsDiscarded) {
     WriteAll(path("old.bin"), "old content");
     {
-        OutputFile file(path("old.bin"));
+        OutputFile file(path("old.bin"), PictureMemoryLimit());
         file.write("new", 3);
     }
     EXPECT_EQ(ReadAll(path("old.bin")), "old content");

@@ -14,8 +14,8 @@ public:
     // (/dev/stdout, /dev/fd/N, /proc/self/fd/N) writes to that descriptor as it stands, and
     // devices and pipes take the bytes as they come. Where no new file can be made in the
     // target's folder, the target's own bytes are written over, the old ones kept in memory
-    // until the save is complete.
-    explicit OutputFile(const QString& path);
+    // until the save is complete: EOutOfResources when they are more than `keepLimit` bytes.
+    OutputFile(const QString& path, qint64 keepLimit);
     // An output file that was not closed is discarded: the target stays as it was (what went
     // to a device or descriptor stays there).
     ~OutputFile();

@@ -14,11 +14,11 @@ bool IsDrawing(const QByteArray& format) {
     return format == "svg" || format == "svgz";
 }
 
-Picture DecodeStreamed(int fd, bool namedBitmap) {
-    QByteArray bytes = ReadPictureStream(fd);
+Picture DecodeStreamed(int fd, bool namedBitmap, qint64 memoryLimit) {
+    QByteArray bytes = ReadPictureStream(fd, memoryLimit);
     QBuffer buffer(&bytes);
     buffer.open(QIODevice::ReadOnly);
-    return DecodeAnyPicture(buffer, namedBitmap);
+    return DecodeAnyPicture(buffer, namedBitmap, memoryLimit);
 }
 
 }  // namespace
@@ -40,7 +40,7 @@ Picture DecodeAnyPicture(QIODevice& device, bool namedBitmap, qint64 memoryLimit
     // Content that no reader takes: a broken BMP file if its name says so.
     const auto unknown = [&] {
         if (!namedBitmap) {
-            throw EInvalidGraphic(QStringLiteral("Unknown picture format"));
+            throw EInvalidGraphic(MessageText(Message::UnknownPictureFormat));
         }
         device.seek(start);
         return DecodePicture(device, Picture::Kind::Bitmap, memoryLimit);
@@ -61,18 +61,18 @@ Picture DecodeAnyPicture(QIODevice& device, bool namedBitmap, qint64 memoryLimit
     return DecodeImage(device, format, memoryLimit);
 }
 
-Picture LoadAnyPicture(const QString& path) {
+Picture LoadAnyPicture(const QString& path, qint64 memoryLimit) {
     if (LoadsByExtension(path)) {
-        return LoadPictureFile(path, OtherFiles::ReadAsStream);
+        return LoadPictureFile(path, OtherFiles::ReadAsStream, memoryLimit);
     }
     const bool namedBitmap = PictureKindOfName(path) == Picture::Kind::Bitmap;
     const OpenedPictureFile opened = OpenPictureFile(path, OtherFiles::ReadAsStream);
     if (opened.stream) {
-        return DecodeStreamed(opened.file->handle(), namedBitmap);
+        return DecodeStreamed(opened.file->handle(), namedBitmap, memoryLimit);
     }
-    return DecodeAnyPicture(*opened.file, namedBitmap);
+    return DecodeAnyPicture(*opened.file, namedBitmap, memoryLimit);
 }
 
-Picture LoadAnyPictureStream(int fd) {
-    return DecodeStreamed(fd, true);
+Picture LoadAnyPictureStream(int fd, qint64 memoryLimit) {
+    return DecodeStreamed(fd, true, memoryLimit);
 }

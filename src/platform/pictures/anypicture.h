@@ -21,15 +21,15 @@ bool StartsAsBitmap(QIODevice& device);
 // that Qt's image readers take (drawings aside) through them (imagedecoder.h). Content that no
 // reader takes goes to the bitmap decoder when `namedBitmap` (its name asks for a BMP file:
 // a broken BMP file keeps its errors, and no bytes at all are an empty picture); otherwise it
-// raises EInvalidGraphic "Unknown picture format".
+// raises EInvalidGraphic (Message::UnknownPictureFormat).
 Picture DecodeAnyPicture(QIODevice& device, bool namedBitmap,
                          qint64 memoryLimit = PictureMemoryLimit());
 
 // Loads the file: by extension for an icon or a metafile, else opened as LoadPictureFile opens
-// it (EFOpenError "Cannot open file %s"), a pipe, FIFO or device read to its end, and
+// it (EFOpenError, Message::CannotOpenFile), a pipe, FIFO or device read to its end, and
 // decoded by DecodeAnyPicture, `namedBitmap` when its extension is ".bmp".
-Picture LoadAnyPicture(const QString& path);
+Picture LoadAnyPicture(const QString& path, qint64 memoryLimit = PictureMemoryLimit());
 
 // Reads the descriptor to its end (as ReadPictureStream) and decodes what it gave as a file
 // named .bmp would be.
-Picture LoadAnyPictureStream(int fd);
+Picture LoadAnyPictureStream(int fd, qint64 memoryLimit = PictureMemoryLimit());
