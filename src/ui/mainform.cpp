@@ -1,6 +1,9 @@
 #include "ui/mainform.h"
 
+#include <QDropEvent>
 #include <QFileDialog>
+#include <QMimeData>
+#include <QTimer>
 #include <optional>
 
 #include "output/picturebin.h"
@@ -26,10 +29,20 @@ constexpr int kStatusBarHeight = 19;
 // A picture wider than this sets the client width; a narrower one leaves it.
 constexpr int kWidthThreshold = 235;
 
+// The one local file that a drag carries, or an empty name when it carries anything else.
+QString DroppedFile(const QMimeData* data) {
+    const QList<QUrl> urls = data->urls();
+    if (urls.size() != 1 || !urls.front().isLocalFile()) {
+        return {};
+    }
+    return urls.front().toLocalFile();
+}
+
 }  // namespace
 
 TMainForm::TMainForm(QWidget* parent) : QMainWindow(parent) {
     setupUi(this);
+    setAcceptDrops(true);
     // A fixed frame with system menu, minimise and close box, and no maximise box.
     setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                    Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
@@ -92,6 +105,23 @@ void TMainForm::showEvent(QShowEvent* event) {
     QMainWindow::showEvent(event);
 }
 
+void TMainForm::dragEnterEvent(QDragEnterEvent* event) {
+    if (!DroppedFile(event->mimeData()).isEmpty()) {
+        event->acceptProposedAction();
+    }
+}
+
+void TMainForm::dropEvent(QDropEvent* event) {
+    const QString fileName = DroppedFile(event->mimeData());
+    if (fileName.isEmpty()) {
+        return;
+    }
+    event->acceptProposedAction();
+    // After the drop has been answered, so that the dragging program is not kept waiting
+    // behind an error box.
+    QTimer::singleShot(0, this, [this, fileName] { RunCommand([&] { openPicture(fileName); }); });
+}
+
 ImageView* TMainForm::viewOf(int mode) const {
     switch (mode) {
         case gmOriginal:
@@ -109,11 +139,14 @@ ImageView* TMainForm::viewOf(int mode) const {
 
 void TMainForm::Open1Click(QObject* /*Sender*/) {
     const std::optional<QString> fileName = Modal().fileDialog(*OpenDialog);
-    if (!fileName) {
-        return;
+    if (fileName) {
+        openPicture(*fileName);
     }
+}
+
+void TMainForm::openPicture(const QString& fileName) {
     // A failed load raises here, before anything in the window has changed.
-    document_.loaded = LoadPictureFile(*fileName);
+    document_.loaded = LoadPictureFile(fileName);
     ImageOrg->setPicture(document_.loaded);
     const int pictureWidth = document_.loaded.width();
     if (pictureWidth > kWidthThreshold) {

@@ -29,6 +29,9 @@ public:
 
     // Open: load a picture, fit the window to it, show it and derive its renditions.
     void Open1Click(QObject* Sender);
+    // Open without the dialog: what Open does with the name the dialog returns. Also for a
+    // file named on the command line or dropped on the window.
+    void openPicture(const QString& fileName);
     // Switch view: show the view that the selector names.
     void ComboBoxChange(QObject* Sender);
     void SpeedButton1Click(QObject* Sender);
@@ -50,6 +53,9 @@ public:
 
 protected:
     void showEvent(QShowEvent* event) override;
+    // A single local file dropped on the window opens as Open opens it.
+    void dragEnterEvent(QDragEnterEvent* event) override;
+    void dropEvent(QDropEvent* event) override;
 
 private:
     int menuHeight(int width) const;
