@@ -100,7 +100,7 @@ void TMainForm::setClientHeight(int height) {
 void TMainForm::showEvent(QShowEvent* event) {
     // Centred on the first showing; left where it is after that.
     if (!testAttribute(Qt::WA_Moved)) {
-        CenterOnScreen(this);
+        CenterOnFirstShowing(this);
     }
     QMainWindow::showEvent(event);
 }
