@@ -7,13 +7,13 @@
 #include <optional>
 
 #include "output/picturebin.h"
-#include "platform/pictures/pictureloader.h"
 #include "ui/aboutdlg.h"
 #include "ui/appicon.h"
 #include "ui/command.h"
 #include "ui/glyph.h"
 #include "ui/grayscale.h"
 #include "ui/modalboxes.h"
+#include "ui/picturefiles.h"
 #include "ui/savebin.h"
 #include "ui/savedialog.h"
 #include "ui/screencenter.h"
@@ -61,7 +61,7 @@ TMainForm::TMainForm(QWidget* parent) : QMainWindow(parent) {
     OpenDialog->setObjectName(QStringLiteral("OpenDialog"));
     OpenDialog->setAcceptMode(QFileDialog::AcceptOpen);
     OpenDialog->setFileMode(QFileDialog::ExistingFile);
-    OpenDialog->setNameFilter(QStringLiteral("BMP Files (*.bmp)"));
+    OpenDialog->setNameFilters(PictureFileFilters());  // the first, BMP files, selected
 
     // Asks before replacing a file; no default suffix, so a typed name is used as it is.
     SaveDialog = new SaveFileDialog(this, QStringLiteral("Penumbrix Save"));
@@ -146,7 +146,7 @@ void TMainForm::Open1Click(QObject* /*Sender*/) {
 
 void TMainForm::openPicture(const QString& fileName) {
     // A failed load raises here, before anything in the window has changed.
-    document_.loaded = LoadPictureFile(fileName);
+    document_.loaded = LoadWindowPicture(fileName);
     ImageOrg->setPicture(document_.loaded);
     const int pictureWidth = document_.loaded.width();
     if (pictureWidth > kWidthThreshold) {

@@ -9,7 +9,7 @@ set -euo pipefail
 
 program=$(realpath "$1")
 shots=${2:+$(realpath "$2")}
-for tool in xvfb-run xdotool xprop xwininfo openbox pnmtopng ppmtobmp; do
+for tool in xvfb-run xdotool xprop xwininfo openbox pnmtopng; do
     if ! command -v "$tool" >/dev/null; then
         echo "viewer e2e: $tool is missing; scripts/setup installs it" >&2
         exit 1
@@ -105,7 +105,8 @@ quit() {
 
 openbox --sm-disable >/dev/null 2>&1 &
 pids+=($!)
-until_true xprop -root _NET_SUPPORTING_WM_CHECK
+wm_running() { xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id'; }
+until_true wm_running
 
 # An 8 x 8 sprite: a checkerboard of 2 x 2 squares in four grays.
 {
@@ -117,7 +118,7 @@ until_true xprop -root _NET_SUPPORTING_WM_CHECK
         echo
     done
 } >"$work/sprite.pgm"
-pgmtoppm white <"$work/sprite.pgm" | ppmtobmp >"$work/sprite.bmp" 2>/dev/null
+pnmtopng <"$work/sprite.pgm" >"$work/sprite.png" 2>/dev/null
 
 cd "$work"
 
@@ -139,8 +140,8 @@ xdotool key Return
 until_true gone '^About Penumbrix$'
 quit "$main"
 
-# Started with a picture, which opens at once.
-start "$work/sprite.bmp"
+# Started with a PNG picture, which opens at once.
+start "$work/sprite.png"
 main=$(window '^Penumbrix$')
 small() { [ "$(client_of "$main" | cut -d' ' -f4)" -lt 120 ]; }
 until_true small

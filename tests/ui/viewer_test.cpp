@@ -1,8 +1,10 @@
 // The main window as users of picture viewers expect it, around what the window does by
-// default: files dropped on it, Ctrl+Q.
+// default: every picture format the converter reads, files dropped on it, Ctrl+Q.
 #include <QAction>
 #include <QApplication>
+#include <QBuffer>
 #include <QDropEvent>
+#include <QFileDialog>
 #include <QMimeData>
 #include <QTemporaryDir>
 #include <QTest>
@@ -10,6 +12,7 @@
 
 #include "app/startup.h"
 #include "ui/mainform.h"
+#include "ui/picturefiles.h"
 #include "uitest.h"
 
 namespace {
@@ -30,6 +33,20 @@ bool Drop(const QList<QUrl>& urls) {
     return drop.isAccepted();
 }
 
+// `image` in a file format, as bytes.
+QByteArray Encoded(const QImage& image, const char* format) {
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, format);
+    return bytes;
+}
+
+// Grays between the levels, so that a format that changed them would change the renditions.
+QImage Sprite() {
+    return Grays({{0, 40, 100, 150, 210, 255}, {255, 210, 150, 100, 40, 0}});
+}
+
 }  // namespace
 
 class ViewerTest : public QObject {
@@ -40,6 +57,9 @@ private slots:
     void init();
     void cleanup();
 
+    void openFilterListsEveryFormat();
+    void formats_data();
+    void formats();
     void dropOpens_data();
     void dropOpens();
     void dropOfBrokenFileReported();
@@ -70,11 +90,73 @@ void ViewerTest::cleanup() {
     dir_.reset();
 }
 
+void ViewerTest::openFilterListsEveryFormat() {
+    const QStringList filters = MainForm->OpenDialog->nameFilters();
+    QCOMPARE(filters.size(), 2);
+    QCOMPARE(filters[0], QStringLiteral("BMP Files (*.bmp)"));
+    QCOMPARE(MainForm->OpenDialog->selectedNameFilter(), filters[0]);
+    QCOMPARE(filters, PictureFileFilters());
+    const QStringList patterns = filters[1].section(QLatin1Char('('), 1).chopped(1).split(' ');
+    for (const char* extension : {"bmp", "ico", "wmf", "emf", "png", "gif", "jpg", "jpeg", "tga",
+                                  "tif", "webp", "pbm", "pgm", "ppm", "xpm", "xbm"}) {
+        QVERIFY2(patterns.contains(QStringLiteral("*.") + QLatin1String(extension)), extension);
+    }
+    QVERIFY(!patterns.contains(QStringLiteral("*.svg")));  // drawings: nothing to convert
+}
+
+void ViewerTest::formats_data() {
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QByteArray>("content");
+    QTest::addColumn<QString>("message");  // empty: loads and converts
+
+    const QImage sprite = Sprite();
+    QTest::newRow("PNG") << "sprite.png" << Encoded(sprite, "PNG") << "";
+    QTest::newRow("XPM, capital extension") << "sprite.XPM" << Encoded(sprite, "XPM") << "";
+    QTest::newRow("PGM") << "sprite.pgm" << Encoded(sprite, "PGM") << "";
+    QTest::newRow("TIFF") << "sprite.tif" << Encoded(sprite, "TIFF") << "";
+    QTest::newRow("BMP named .png: by content") << "sprite.png" << Encoded(sprite, "BMP") << "";
+    QTest::newRow("PNG named .bmp keeps the bitmap's message")
+        << "sprite.bmp" << Encoded(sprite, "PNG") << "Bitmap image is not valid.";
+    QTest::newRow("junk named .png")
+        << "junk.png" << QByteArray("not a picture at all") << "Unknown picture format.";
+    QTest::newRow("drawing") << "cog.svg" << QByteArray("<svg xmlns='http://www.w3.org/2000/svg'/>")
+                             << "Unknown picture file extension (.svg)";
+    QTest::newRow("other extension")
+        << "sprite.psd" << Encoded(sprite, "PNG") << "Unknown picture file extension (.psd)";
+}
+
+// Files named with the converter's formats load through its loader, by content, and convert
+// as the same picture in a BMP file does; the window's four extensions and unknown ones are
+// as before.
+void ViewerTest::formats() {
+    QFETCH(QString, name);
+    QFETCH(QByteArray, content);
+    QFETCH(QString, message);
+
+    modal_->fileAnswers.push_back(WriteFile(dir_->path(), name, content));
+    MainForm->Open1->trigger();
+    if (!message.isEmpty()) {
+        QCOMPARE(modal_->boxes.size(), 1u);
+        QCOMPARE(modal_->boxes[0].text, message);
+        QVERIFY(MainForm->ImageOrg->picture().isNull());
+        return;
+    }
+    QVERIFY(modal_->boxes.empty());
+    QCOMPARE(MainForm->StatusBar->simpleText(), QStringLiteral("Converting To Grayscale...Done"));
+    const QImage shown = MainForm->ImageG8->picture().image();
+
+    // The same picture from a BMP file.
+    modal_->fileAnswers.push_back(WriteBmp(dir_->path(), QStringLiteral("same.bmp"), Sprite()));
+    MainForm->Open1->trigger();
+    QCOMPARE(shown, MainForm->ImageG8->picture().image());
+}
+
 void ViewerTest::dropOpens_data() {
     QTest::addColumn<QString>("what");
     QTest::addColumn<bool>("taken");
 
     QTest::newRow("one picture") << "one" << true;
+    QTest::newRow("one PNG") << "png" << true;
     QTest::newRow("two pictures") << "two" << false;
     QTest::newRow("a web address") << "web" << false;
 }
@@ -86,8 +168,8 @@ void ViewerTest::dropOpens() {
     const QString path =
         WriteBmp(dir_->path(), QStringLiteral("dropped.bmp"), Filled(300, 30, qRgb(0, 0, 0)));
     const QUrl file = QUrl::fromLocalFile(path);
-    const QList<QUrl> urls = what == "one"   ? QList<QUrl>{file}
-                             : what == "two" ? QList<QUrl>{file, file}
+    const QList<QUrl> urls = what == "one" || what == "png" ? QList<QUrl>{file}
+                             : what == "two"                ? QList<QUrl>{file, file}
                                              : QList<QUrl>{QUrl("https://example.org/a.bmp")};
     QCOMPARE(Drop(urls), taken);
     if (taken) {
