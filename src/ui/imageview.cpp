@@ -31,12 +31,22 @@ ImageView::ImageView(QWidget* parent) : QWidget(parent) {
 void ImageView::setPicture(Picture picture) {
     picture_ = std::move(picture);
     pixmap_ = QPixmap();
+    updateGeometry();
     update();
+}
+
+QSize ImageView::shownSize() const {
+    return {picture_.width(), picture_.height()};
+}
+
+QSize ImageView::minimumSizeHint() const {
+    return shownSize();
 }
 
 QPoint ImageView::pictureOrigin() const {
     // Integer division truncates toward zero, also for a picture larger than the view.
-    return {(width() - picture_.width()) / 2, (height() - picture_.height()) / 2};
+    const QSize shown = shownSize();
+    return {(width() - shown.width()) / 2, (height() - shown.height()) / 2};
 }
 
 void ImageView::paintEvent(QPaintEvent* event) {

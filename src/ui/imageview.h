@@ -18,6 +18,10 @@ public:
     void setPicture(Picture picture);
     // Where the picture's top-left corner lies: ((view - picture) div 2) on each axis.
     QPoint pictureOrigin() const;
+    // The picture's size on the screen; the view is never smaller, so that a scrolling parent
+    // shows all of it.
+    QSize shownSize() const;
+    QSize minimumSizeHint() const override;
 
 protected:
     void paintEvent(QPaintEvent* event) override;

@@ -3,7 +3,10 @@
 #include <QDropEvent>
 #include <QFileDialog>
 #include <QMimeData>
+#include <QScreen>
+#include <QStyle>
 #include <QTimer>
+#include <algorithm>
 #include <optional>
 
 #include "output/picturebin.h"
@@ -89,18 +92,62 @@ QSize TMainForm::clientSize() const {
 }
 
 void TMainForm::setClientWidth(int width) {
-    const int clientHeight = clientSize().height();
-    setFixedSize(width, clientHeight + menuHeight(width));
+    resizeClient({width, clientSize().height()});
 }
 
 void TMainForm::setClientHeight(int height) {
-    setFixedSize(width(), height + menuHeight(width()));
+    resizeClient({width(), height});
+}
+
+QSize TMainForm::largestClient() const {
+    const QRect area = screen()->availableGeometry();
+    const QSize frame = OuterSize(this) - size();  // none until a window manager frames it
+    const int width = area.width() - frame.width();
+    return {width, area.height() - frame.height() - menuHeight(width)};
+}
+
+void TMainForm::resizeClient(QSize wanted) {
+    wantedClient_ = wanted;
+    const QSize client = wanted.boundedTo(largestClient());
+    setFixedSize(client.width(), client.height() + menuHeight(client.width()));
+    keepOnScreen();
+}
+
+void TMainForm::keepOnScreen() {
+    const QRect area = screen()->availableGeometry();
+    const QSize frame = OuterSize(this);
+    // Right and bottom edges first, then left and top, which win where both cannot be had.
+    const int left = std::max(area.left(), std::min(x(), area.right() + 1 - frame.width()));
+    const int top = std::max(area.top(), std::min(y(), area.bottom() + 1 - frame.height()));
+    if (QPoint(left, top) != pos()) {
+        move(left, top);
+    }
+}
+
+void TMainForm::fitClientTo(QSize shown) {
+    QSize wanted(shown.width() > kWidthThreshold ? shown.width() : clientSize().width(),
+                 shown.height() + kPanelHeight + kStatusBarHeight);
+    const QSize largest = largestClient();
+    const int bar = style()->pixelMetric(QStyle::PM_ScrollBarExtent);
+    if (wanted.width() > largest.width()) {
+        wanted.rheight() += bar;
+    }
+    if (wanted.height() > largest.height()) {
+        wanted.rwidth() += bar;
+    }
+    resizeClient(wanted);
 }
 
 void TMainForm::showEvent(QShowEvent* event) {
     // Centred on the first showing; left where it is after that.
     if (!testAttribute(Qt::WA_Moved)) {
-        CenterOnFirstShowing(this);
+        CenterOnScreen(this);
+        // The limit of the client area counts the frame: a picture opened before the window
+        // was framed is fitted again.
+        WhileFraming(this, [this] {
+            resizeClient(wantedClient_);
+            CenterOnScreen(this);
+        });
     }
     QMainWindow::showEvent(event);
 }
@@ -148,11 +195,8 @@ void TMainForm::openPicture(const QString& fileName) {
     // A failed load raises here, before anything in the window has changed.
     document_.loaded = LoadWindowPicture(fileName);
     ImageOrg->setPicture(document_.loaded);
-    const int pictureWidth = document_.loaded.width();
-    if (pictureWidth > kWidthThreshold) {
-        setClientWidth(pictureWidth);
-    }
-    setClientHeight(document_.loaded.height() + kPanelHeight + kStatusBarHeight);
+    fitClientTo(ImageOrg->shownSize());
+    PictureScroll->ensureVisible(0, 0);  // a new picture shows from its top-left
     for (TGrayMode mode : {gmG8, gmBW, gmG4}) {
         viewOf(mode)->hide();
     }

@@ -22,7 +22,9 @@ public:
     QFileDialog* SaveDialog;
 
     // The client area: the window below its menu bar, holding the panel, the views and the
-    // status bar. Setting its size keeps the window's top-left corner in place.
+    // status bar. Setting its size keeps the window's top-left corner in place, but for a
+    // window that would reach past the screen's available area: it takes no more than that
+    // area, and moves left and up as far as it must to stay inside.
     QSize clientSize() const;
     void setClientWidth(int width);
     void setClientHeight(int height);
@@ -59,11 +61,20 @@ protected:
 
 private:
     int menuHeight(int width) const;
+    // The largest client area whose window fits the screen's available area.
+    QSize largestClient() const;
+    void resizeClient(QSize wanted);
+    void keepOnScreen();
+    // The geometry rules of a load for a picture shown at `shown`: the client width follows
+    // a picture wider than 235, the height always; a picture larger than the screen allows
+    // gets room for the scroll bar across it.
+    void fitClientTo(QSize shown);
     // The view of a selector entry: ImageOrg for gmOriginal, else its rendition's; nullptr
     // for an index that names none.
     ImageView* viewOf(int mode) const;
 
     Document document_;
+    QSize wantedClient_;  // the client size asked for, which the screen may have cut
 };
 
 // The program's one main window, through which the conversion and the writers reach it.

@@ -1,11 +1,14 @@
 // The main window as users of picture viewers expect it, around what the window does by
-// default: every picture format the converter reads, files dropped on it, Ctrl+Q.
+// default: every picture format the converter reads, pictures of any size, files dropped on
+// it, Ctrl+Q.
 #include <QAction>
 #include <QApplication>
 #include <QBuffer>
 #include <QDropEvent>
 #include <QFileDialog>
 #include <QMimeData>
+#include <QScreen>
+#include <QScrollBar>
 #include <QTemporaryDir>
 #include <QTest>
 #include <memory>
@@ -47,6 +50,16 @@ QImage Sprite() {
     return Grays({{0, 40, 100, 150, 210, 255}, {255, 210, 150, 100, 40, 0}});
 }
 
+QRect Available() {
+    return MainForm->screen()->availableGeometry();
+}
+
+// Where a component lies in the client area (below the menu bar).
+QRect ClientRect(const QWidget* w) {
+    const int menu = MainForm->height() - MainForm->clientSize().height();
+    return {w->mapTo(MainForm, QPoint(0, 0)) - QPoint(0, menu), w->size()};
+}
+
 }  // namespace
 
 class ViewerTest : public QObject {
@@ -60,6 +73,9 @@ private slots:
     void openFilterListsEveryFormat();
     void formats_data();
     void formats();
+    void largePictureStaysOnScreen_data();
+    void largePictureStaysOnScreen();
+    void growingNearTheCornerMovesBack();
     void dropOpens_data();
     void dropOpens();
     void dropOfBrokenFileReported();
@@ -149,6 +165,73 @@ void ViewerTest::formats() {
     modal_->fileAnswers.push_back(WriteBmp(dir_->path(), QStringLiteral("same.bmp"), Sprite()));
     MainForm->Open1->trigger();
     QCOMPARE(shown, MainForm->ImageG8->picture().image());
+}
+
+void ViewerTest::largePictureStaysOnScreen_data() {
+    QTest::addColumn<QSize>("beyond");  // how far the picture reaches past the available area
+    QTest::addColumn<bool>("across");   // whether a scroll bar runs across
+    QTest::addColumn<bool>("down");     // whether one runs down
+
+    QTest::newRow("both ways") << QSize(500, 400) << true << true;
+    QTest::newRow("wider") << QSize(100, -300) << true << false;
+    QTest::newRow("taller") << QSize(-400, 100) << false << true;
+}
+
+// The window never reaches past the screen's available area: the picture scrolls, and the
+// panel and status bar stay in sight at their places.
+void ViewerTest::largePictureStaysOnScreen() {
+    QFETCH(QSize, beyond);
+    QFETCH(bool, across);
+    QFETCH(bool, down);
+
+    const QSize picture = Available().size() + beyond;
+    modal_->fileAnswers.push_back(
+        WriteBmp(dir_->path(), QStringLiteral("large.bmp"),
+                 Filled(picture.width(), picture.height(), qRgb(0, 0, 255))));
+    MainForm->Open1->trigger();
+    QVERIFY(modal_->boxes.empty());
+    QTRY_VERIFY(Available().contains(MainForm->frameGeometry()));
+
+    const QSize client = MainForm->clientSize();
+    QCOMPARE(ClientRect(MainForm->Panel), QRect(0, 0, client.width(), 40));
+    QCOMPARE(ClientRect(MainForm->StatusBar), QRect(0, client.height() - 19, client.width(), 19));
+    QTRY_COMPARE(MainForm->PictureScroll->horizontalScrollBar()->isVisible(), across);
+    QTRY_COMPARE(MainForm->PictureScroll->verticalScrollBar()->isVisible(), down);
+    // The picture at its own size, from its top-left; what does not fit scrolls.
+    QCOMPARE(MainForm->ImageOrg->pictureOrigin(), QPoint(0, 0));
+    QCOMPARE(MainForm->PictureScroll->horizontalScrollBar()->value(), 0);
+    const QSize viewport = MainForm->PictureScroll->viewport()->size();
+    if (across) {
+        QCOMPARE(MainForm->PictureScroll->horizontalScrollBar()->maximum(),
+                 picture.width() - viewport.width());
+    } else {
+        QCOMPARE(viewport.width(), picture.width());  // room made for the bar down
+    }
+    if (down) {
+        QCOMPARE(MainForm->PictureScroll->verticalScrollBar()->maximum(),
+                 picture.height() - viewport.height());
+    } else {
+        QCOMPARE(viewport.height(), picture.height());  // room made for the bar across
+    }
+}
+
+// A window that would reach past the right and bottom edges moves back; the Part's rule of
+// the fixed top-left holds wherever the window fits.
+void ViewerTest::growingNearTheCornerMovesBack() {
+    const QRect area = Available();
+    MainForm->move(area.right() - 300, area.bottom() - 250);
+    const QPoint before = MainForm->pos();
+    modal_->fileAnswers.push_back(
+        WriteBmp(dir_->path(), QStringLiteral("small.bmp"), Filled(100, 100, qRgb(0, 0, 0))));
+    MainForm->Open1->trigger();
+    QCOMPARE(MainForm->pos(), before);  // fits: stays
+    modal_->fileAnswers.push_back(
+        WriteBmp(dir_->path(), QStringLiteral("wide.bmp"), Filled(400, 300, qRgb(0, 0, 0))));
+    MainForm->Open1->trigger();
+    QCOMPARE(MainForm->clientSize(), QSize(400, 300 + 40 + 19));
+    QTRY_VERIFY(area.contains(MainForm->frameGeometry()));
+    QCOMPARE(MainForm->frameGeometry().right(), area.right());
+    QCOMPARE(MainForm->frameGeometry().bottom(), area.bottom());
 }
 
 void ViewerTest::dropOpens_data() {
