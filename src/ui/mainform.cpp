@@ -7,6 +7,7 @@
 #include <QStyle>
 #include <QTimer>
 #include <algorithm>
+#include <array>
 #include <optional>
 
 #include "output/picturebin.h"
@@ -31,6 +32,9 @@ constexpr int kPanelHeight = 40;
 constexpr int kStatusBarHeight = 19;
 // A picture wider than this sets the client width; a narrower one leaves it.
 constexpr int kWidthThreshold = 235;
+
+// The zoom factors that Zoom In and Zoom Out step through.
+constexpr std::array<int, 10> kZoomSteps{1, 2, 3, 4, 6, 8, 12, 16, 24, 32};
 
 // The one local file that a drag carries, or an empty name when it carries anything else.
 QString DroppedFile(const QMimeData* data) {
@@ -81,6 +85,11 @@ TMainForm::TMainForm(QWidget* parent) : QMainWindow(parent) {
     ConnectCommand(SpeedButton2, &QToolButton::clicked, this, &TMainForm::SpeedButton2Click);
     ConnectCommand(Save1, &QAction::triggered, this, &TMainForm::Save1Click);
     ConnectCommand(About1, &QAction::triggered, this, &TMainForm::About1Click);
+    ConnectCommand(ZoomIn1, &QAction::triggered, this, &TMainForm::ZoomIn1Click);
+    ConnectCommand(ZoomOut1, &QAction::triggered, this, &TMainForm::ZoomOut1Click);
+    ConnectCommand(ActualSize1, &QAction::triggered, this, &TMainForm::ActualSize1Click);
+    ConnectCommand(FitInWindow1, &QAction::triggered, this, &TMainForm::FitInWindow1Click);
+    ConnectCommand(PixelGrid1, &QAction::triggered, this, &TMainForm::PixelGrid1Click);
 }
 
 int TMainForm::menuHeight(int width) const {
@@ -266,6 +275,46 @@ void TMainForm::Save1Click(QObject* Sender) {
 
 void TMainForm::About1Click(QObject* /*Sender*/) {
     AboutDlg->exec();
+}
+
+void TMainForm::ZoomIn1Click(QObject* /*Sender*/) {
+    const auto next = std::upper_bound(kZoomSteps.begin(), kZoomSteps.end(), ImageOrg->zoom());
+    setZoom(next == kZoomSteps.end() ? kZoomSteps.back() : *next);
+}
+
+void TMainForm::ZoomOut1Click(QObject* /*Sender*/) {
+    const auto at = std::lower_bound(kZoomSteps.begin(), kZoomSteps.end(), ImageOrg->zoom());
+    setZoom(at == kZoomSteps.begin() ? kZoomSteps.front() : *(at - 1));
+}
+
+void TMainForm::ActualSize1Click(QObject* /*Sender*/) {
+    setZoom(1);
+}
+
+void TMainForm::FitInWindow1Click(QObject* /*Sender*/) {
+    const QSize picture(document_.loaded.width(), document_.loaded.height());
+    const QSize room = largestClient() - QSize(0, kPanelHeight + kStatusBarHeight);
+    int factor = kZoomSteps.back();
+    while (factor > 1 &&
+           (picture.width() * factor > room.width() || picture.height() * factor > room.height())) {
+        --factor;
+    }
+    setZoom(factor);
+}
+
+void TMainForm::PixelGrid1Click(QObject* /*Sender*/) {
+    setZoom(ImageOrg->zoom());
+}
+
+void TMainForm::setZoom(int factor) {
+    factor = std::clamp(factor, kZoomSteps.front(), kZoomSteps.back());
+    for (TGrayMode mode : {gmOriginal, gmBW, gmG4, gmG8}) {
+        viewOf(mode)->setZoom(factor, PixelGrid1->isChecked());
+    }
+    // Before any picture the window keeps its start-up size.
+    if (ComboBox->currentIndex() >= 0) {
+        fitClientTo(ImageOrg->shownSize());
+    }
 }
 
 void TMainForm::convertToGrayscale() {

@@ -44,6 +44,15 @@ public:
     void Save1Click(QObject* Sender);
     // About: the About box, modally.
     void About1Click(QObject* Sender);
+    // Zoom: all four views alike, by whole factors from 1x to 32x; the window follows the
+    // zoomed picture as it follows a loaded one.
+    void ZoomIn1Click(QObject* Sender);
+    void ZoomOut1Click(QObject* Sender);
+    void ActualSize1Click(QObject* Sender);
+    // The largest factor at which the whole picture fits the screen.
+    void FitInWindow1Click(QObject* Sender);
+    void PixelGrid1Click(QObject* Sender);
+    void setZoom(int factor);
 
     // Behind ConvertToGrayscale: derives the renditions of the loaded picture and shows them
     // in their views, with its two status texts. Raises what the conversion raises; the status

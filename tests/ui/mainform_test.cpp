@@ -223,9 +223,10 @@ void MainFormTest::layoutAtStartUp() {
 
 void MainFormTest::menuToolsAndDialogs() {
     const QList<QAction*> bar = MainForm->MainMenu->actions();
-    QCOMPARE(bar.size(), 2);
+    QCOMPARE(bar.size(), 3);  // the View menu sits between File and About
     QCOMPARE(bar[0]->text(), QStringLiteral("&File"));
-    QCOMPARE(bar[1], MainForm->About1);
+    QCOMPARE(bar[1], MainForm->View1->menuAction());
+    QCOMPARE(bar[2], MainForm->About1);
     QCOMPARE(MainForm->About1->text(), QStringLiteral("&About"));
     const QList<QAction*> file = MainForm->File1->actions();
     QCOMPARE(file,

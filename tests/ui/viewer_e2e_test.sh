@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # End to end under a window manager (openbox), so that frames and focus are real: the window
 # opened with a file on its command line, both windows centred with their frames, the About
-# box without an icon, a picture larger than the screen, Ctrl+Q. Driven with xdotool on a 1280 x 1024 virtual screen; waits on
+# box without an icon, a sprite zoomed in, a picture larger than the screen, Ctrl+Q. Driven with xdotool on a 1280 x 1024 virtual screen; waits on
 # windows, never on fixed sleeps.
 #   viewer_e2e_test.sh PROGRAM [SCREENSHOT_FOLDER]
 # With a folder, it keeps screenshots of what it checks there.
@@ -157,7 +157,16 @@ start "$work/sprite.png"
 main=$(window '^Penumbrix$')
 small() { [ "$(client_of "$main" | cut -d' ' -f4)" -lt 120 ]; }
 until_true small
-shot sprite
+# Zoomed to 16x in seven steps of Ctrl++ (2, 3, 4, 6, 8, 12, 16): the window takes the 128
+# pixels and the grid shows.
+xdotool windowactivate --sync "$main"
+menu_and_bars=$(($(client_of "$main" | cut -d' ' -f4) - 8))
+for _ in 1 2 3 4 5 6 7; do
+    xdotool key ctrl+plus
+done
+zoomed() { [ "$(client_of "$main" | cut -d' ' -f4)" -eq $((128 + menu_and_bars)) ]; }
+until_true zoomed
+shot sprite16
 quit "$main"
 
 # A 3000 x 2000 photo: the window fills the screen, frame and all, and no more; the picture
@@ -172,4 +181,4 @@ shot photo
 quit "$main"
 
 echo "viewer e2e: framed${PENUMBRIX_E2E_CENTRING:+ and centred}, About box without icon, a file opened from the command" \
-    "line, a 3000 x 2000 photo kept on the screen, Ctrl+Q ends with 0"
+    "line and zoomed to 16x, a 3000 x 2000 photo kept on the screen, Ctrl+Q ends with 0"

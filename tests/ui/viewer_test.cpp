@@ -1,6 +1,6 @@
 // The main window as users of picture viewers expect it, around what the window does by
-// default: every picture format the converter reads, pictures of any size, files dropped on
-// it, Ctrl+Q.
+// default: every picture format the converter reads, pictures of any size, zoom, files
+// dropped on it, Ctrl+Q.
 #include <QAction>
 #include <QApplication>
 #include <QBuffer>
@@ -76,12 +76,21 @@ private slots:
     void largePictureStaysOnScreen_data();
     void largePictureStaysOnScreen();
     void growingNearTheCornerMovesBack();
+    void zoomSteps();
+    void zoomDrawsSquarePixelsAndGrid_data();
+    void zoomDrawsSquarePixelsAndGrid();
+    void fitInWindow_data();
+    void fitInWindow();
+    void zoomBeforeAnyPicture();
     void dropOpens_data();
     void dropOpens();
     void dropOfBrokenFileReported();
     void ctrlQExits();
 
 private:
+    void open(const QString& path);
+    void openChecker();
+
     std::unique_ptr<Forms> forms_;
     std::unique_ptr<ModalScript> modal_;
     std::unique_ptr<QTemporaryDir> dir_;
@@ -232,6 +241,127 @@ void ViewerTest::growingNearTheCornerMovesBack() {
     QTRY_VERIFY(area.contains(MainForm->frameGeometry()));
     QCOMPARE(MainForm->frameGeometry().right(), area.right());
     QCOMPARE(MainForm->frameGeometry().bottom(), area.bottom());
+}
+
+void ViewerTest::open(const QString& path) {
+    modal_->fileAnswers.push_back(path);
+    MainForm->Open1->trigger();
+    QVERIFY(modal_->boxes.empty());
+}
+
+// An 8 x 8 checkerboard of black and white pixels.
+void ViewerTest::openChecker() {
+    QImage checker(8, 8, QImage::Format_RGB32);
+    for (int y = 0; y < 8; ++y) {
+        for (int x = 0; x < 8; ++x) {
+            checker.setPixel(x, y, (x + y) % 2 ? qRgb(255, 255, 255) : qRgb(0, 0, 0));
+        }
+    }
+    open(WriteBmp(dir_->path(), QStringLiteral("checker.bmp"), checker));
+}
+
+// Zoom In and Out step through whole factors from 1x to 32x and stop there; Actual Size goes
+// back to 1x; all four views alike, and the window follows the zoomed picture.
+void ViewerTest::zoomSteps() {
+    openChecker();
+    MainForm->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(MainForm));
+    const QList<int> in{2, 3, 4, 6, 8, 12, 16, 24, 32, 32};
+    for (int factor : in) {
+        QTest::keyClick(MainForm, Qt::Key_Plus, Qt::ControlModifier);
+        for (ImageView* view :
+             {MainForm->ImageOrg, MainForm->ImageBW, MainForm->ImageG4, MainForm->ImageG8}) {
+            QCOMPARE(view->zoom(), factor);
+        }
+        const int side = 8 * factor;
+        QCOMPARE(MainForm->clientSize(), QSize(std::max(240, side), side + 40 + 19));
+    }
+    QTest::keyClick(MainForm, Qt::Key_Minus, Qt::ControlModifier);
+    QCOMPARE(MainForm->ImageG8->zoom(), 24);
+    QTest::keyClick(MainForm, Qt::Key_0, Qt::ControlModifier);
+    QCOMPARE(MainForm->ImageG8->zoom(), 1);
+    QTest::keyClick(MainForm, Qt::Key_Minus, Qt::ControlModifier);
+    QCOMPARE(MainForm->ImageOrg->zoom(), 1);
+    QCOMPARE(MainForm->clientSize().height(), 8 + 40 + 19);
+    QCOMPARE(MainForm->StatusBar->simpleText(), QStringLiteral("Converting To Grayscale...Done"));
+}
+
+void ViewerTest::zoomDrawsSquarePixelsAndGrid_data() {
+    QTest::addColumn<int>("factor");
+    QTest::addColumn<bool>("gridAsked");
+    QTest::addColumn<bool>("gridDrawn");
+
+    QTest::newRow("16x with grid") << 16 << true << true;
+    QTest::newRow("8x with grid") << 8 << true << true;
+    QTest::newRow("16x, grid off") << 16 << false << false;
+    QTest::newRow("6x: no grid below 8x") << 6 << true << false;
+}
+
+// Nearest neighbour: every screen pixel of a picture pixel's square has exactly its colour,
+// but for the grid along the square's first row and column.
+void ViewerTest::zoomDrawsSquarePixelsAndGrid() {
+    QFETCH(int, factor);
+    QFETCH(bool, gridAsked);
+    QFETCH(bool, gridDrawn);
+
+    openChecker();
+    if (MainForm->PixelGrid1->isChecked() != gridAsked) {
+        MainForm->PixelGrid1->trigger();
+    }
+    MainForm->setZoom(factor);
+    QTRY_COMPARE(MainForm->ImageOrg->size(), QSize(std::max(240, 8 * factor), 8 * factor));
+    const QImage shown = MainForm->ImageOrg->grab().toImage();
+    const QPoint origin = MainForm->ImageOrg->pictureOrigin();
+    for (int y = 0; y < 8; ++y) {
+        for (int x = 0; x < 8; ++x) {
+            const QRgb color = (x + y) % 2 ? qRgb(255, 255, 255) : qRgb(0, 0, 0);
+            const QPoint square = origin + QPoint(x * factor, y * factor);
+            QCOMPARE(shown.pixel(square + QPoint(1, 1)), color);
+            QCOMPARE(shown.pixel(square + QPoint(factor - 1, factor - 1)), color);
+            QCOMPARE(shown.pixel(square) != color, gridDrawn);
+        }
+    }
+}
+
+void ViewerTest::fitInWindow_data() {
+    QTest::addColumn<QSize>("picture");
+    QTest::addColumn<bool>("sprite");  // small enough for the largest factor
+
+    QTest::newRow("sprite") << QSize(8, 8) << true;
+    QTest::newRow("photo larger than the screen: 1x") << QSize(1000, 700) << false;
+    QTest::newRow("in between") << QSize(60, 40) << false;
+}
+
+// The largest factor at which the whole window fits the screen, never below 1x.
+void ViewerTest::fitInWindow() {
+    QFETCH(QSize, picture);
+    QFETCH(bool, sprite);
+
+    open(WriteBmp(dir_->path(), QStringLiteral("p.bmp"),
+                  Filled(picture.width(), picture.height(), qRgb(9, 9, 9))));
+    MainForm->FitInWindow1->trigger();
+    const int factor = MainForm->ImageOrg->zoom();
+    if (sprite) {
+        QCOMPARE(factor, 32);
+    }
+    const QRect area = Available();
+    QTRY_VERIFY(area.contains(MainForm->frameGeometry()));
+    if (factor > 1) {  // zoomed to fit: the whole picture in sight, no scrolling
+        QCOMPARE(MainForm->PictureScroll->viewport()->height(), picture.height() * factor);
+        QVERIFY(!MainForm->PictureScroll->horizontalScrollBar()->isVisible());
+    }
+    if (factor < 32) {  // one more would not fit
+        const QSize next = picture * (factor + 1);
+        const int menu = MainForm->height() - MainForm->clientSize().height();
+        QVERIFY(next.width() > area.width() || next.height() + 40 + 19 + menu > area.height());
+    }
+}
+
+void ViewerTest::zoomBeforeAnyPicture() {
+    MainForm->ZoomIn1->trigger();
+    MainForm->FitInWindow1->trigger();
+    QCOMPARE(MainForm->clientSize(), QSize(240, 187));
+    QVERIFY(MainForm->Label1->isVisible());
 }
 
 void ViewerTest::dropOpens_data() {
