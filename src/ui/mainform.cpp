@@ -36,6 +36,22 @@ constexpr int kWidthThreshold = 235;
 // The zoom factors that Zoom In and Zoom Out step through.
 constexpr std::array<int, 10> kZoomSteps{1, 2, 3, 4, 6, 8, 12, 16, 24, 32};
 
+// "8 x 8 pixels", and for a rendition what its picture BIN file holds.
+QString PictureFacts(TGrayMode mode, int width, int height) {
+    const QString size = QStringLiteral("%1 x %2 pixels").arg(width).arg(height);
+    if (mode == gmOriginal) {
+        return size;
+    }
+    const int planes = LevelTableOf(mode)->planes;
+    return QStringLiteral("%1\nPicture BIN: %2 plane%3 of %4 rows, %5 bytes per row, %6 bytes")
+        .arg(size)
+        .arg(planes)
+        .arg(planes == 1 ? "" : "s")
+        .arg(height)
+        .arg(PictureBinBytesPerRow(width))
+        .arg(PictureBinSize(mode, width, height));
+}
+
 // The one local file that a drag carries, or an empty name when it carries anything else.
 QString DroppedFile(const QMimeData* data) {
     const QList<QUrl> urls = data->urls();
@@ -90,6 +106,7 @@ TMainForm::TMainForm(QWidget* parent) : QMainWindow(parent) {
     ConnectCommand(ActualSize1, &QAction::triggered, this, &TMainForm::ActualSize1Click);
     ConnectCommand(FitInWindow1, &QAction::triggered, this, &TMainForm::FitInWindow1Click);
     ConnectCommand(PixelGrid1, &QAction::triggered, this, &TMainForm::PixelGrid1Click);
+    connect(ComboBox, &QComboBox::currentIndexChanged, this, &TMainForm::showSelectedFacts);
 }
 
 int TMainForm::menuHeight(int width) const {
@@ -206,6 +223,7 @@ void TMainForm::openPicture(const QString& fileName) {
     ImageOrg->setPicture(document_.loaded);
     fitClientTo(ImageOrg->shownSize());
     PictureScroll->ensureVisible(0, 0);  // a new picture shows from its top-left
+    showPictureFacts();
     for (TGrayMode mode : {gmG8, gmBW, gmG4}) {
         viewOf(mode)->hide();
     }
@@ -315,6 +333,20 @@ void TMainForm::setZoom(int factor) {
     if (ComboBox->currentIndex() >= 0) {
         fitClientTo(ImageOrg->shownSize());
     }
+}
+
+void TMainForm::showPictureFacts() {
+    for (TGrayMode mode : {gmOriginal, gmBW, gmG4, gmG8}) {
+        const QString facts =
+            PictureFacts(mode, document_.loaded.width(), document_.loaded.height());
+        viewOf(mode)->setToolTip(facts);
+        ComboBox->setItemData(mode, facts, Qt::ToolTipRole);
+    }
+    showSelectedFacts();
+}
+
+void TMainForm::showSelectedFacts() {
+    ComboBox->setToolTip(ComboBox->itemData(ComboBox->currentIndex(), Qt::ToolTipRole).toString());
 }
 
 void TMainForm::convertToGrayscale() {

@@ -78,6 +78,10 @@ private:
     // a picture wider than 235, the height always; a picture larger than the screen allows
     // gets room for the scroll bar across it.
     void fitClientTo(QSize shown);
+    // What the loaded picture measures and what each picture BIN file of it will hold: on the
+    // views, on the selector's entries, and on the selector for the entry on show.
+    void showPictureFacts();
+    void showSelectedFacts();
     // The view of a selector entry: ImageOrg for gmOriginal, else its rendition's; nullptr
     // for an index that names none.
     ImageView* viewOf(int mode) const;

@@ -1,9 +1,10 @@
 // The main window as users of picture viewers expect it, around what the window does by
-// default: every picture format the converter reads, pictures of any size, zoom, files
-// dropped on it, Ctrl+Q.
+// default: every picture format the converter reads, pictures of any size, zoom, what the
+// picture BIN files will hold, files dropped on it, Ctrl+Q.
 #include <QAction>
 #include <QApplication>
 #include <QBuffer>
+#include <QComboBox>
 #include <QDropEvent>
 #include <QFileDialog>
 #include <QMimeData>
@@ -82,6 +83,8 @@ private slots:
     void fitInWindow_data();
     void fitInWindow();
     void zoomBeforeAnyPicture();
+    void pictureFacts_data();
+    void pictureFacts();
     void dropOpens_data();
     void dropOpens();
     void dropOfBrokenFileReported();
@@ -362,6 +365,40 @@ void ViewerTest::zoomBeforeAnyPicture() {
     MainForm->FitInWindow1->trigger();
     QCOMPARE(MainForm->clientSize(), QSize(240, 187));
     QVERIFY(MainForm->Label1->isVisible());
+}
+
+void ViewerTest::pictureFacts_data() {
+    QTest::addColumn<int>("mode");
+    QTest::addColumn<QString>("facts");
+
+    QTest::newRow("Original") << 0 << "10 x 3 pixels";
+    QTest::newRow("Black & White")
+        << 1 << "10 x 3 pixels\nPicture BIN: 1 plane of 3 rows, 2 bytes per row, 6 bytes";
+    QTest::newRow("4 Color Grayscale")
+        << 2 << "10 x 3 pixels\nPicture BIN: 2 planes of 3 rows, 2 bytes per row, 12 bytes";
+    QTest::newRow("8 Color Grayscale")
+        << 3 << "10 x 3 pixels\nPicture BIN: 3 planes of 3 rows, 2 bytes per row, 18 bytes";
+}
+
+// The size and, for a rendition, its picture BIN file's rows and bytes: on the picture where
+// the pointer rests, and on the selector; the status bar keeps its own texts.
+void ViewerTest::pictureFacts() {
+    QFETCH(int, mode);
+    QFETCH(QString, facts);
+
+    open(WriteBmp(dir_->path(), QStringLiteral("p.bmp"), Filled(10, 3, qRgb(0, 0, 0))));
+    QComboBox* box = MainForm->ComboBox;
+    box->setFocus();
+    while (box->currentIndex() < mode) {
+        QTest::keyClick(box, Qt::Key_Down);
+    }
+    const QList<ImageView*> views{MainForm->ImageOrg, MainForm->ImageBW, MainForm->ImageG4,
+                                  MainForm->ImageG8};
+    QVERIFY(views[mode]->isVisibleTo(MainForm));
+    QCOMPARE(views[mode]->toolTip(), facts);
+    QCOMPARE(box->toolTip(), facts);
+    QCOMPARE(box->itemData(mode, Qt::ToolTipRole).toString(), facts);
+    QCOMPARE(MainForm->StatusBar->simpleText(), QStringLiteral("Converting To Grayscale...Done"));
 }
 
 void ViewerTest::dropOpens_data() {
