@@ -91,9 +91,16 @@ icon_clear() {
     return 0
 }
 
+# shot NAME [WINDOW]: the screen, or only the window in its frame, as NAME.png.
 shot() {
     [ -n "$shots" ] || return 0
-    import -window root "$shots/$1.png"
+    local crop=()
+    if [ $# -gt 1 ]; then
+        local left top width height
+        read -r left top width height < <(frame_of "$2")
+        crop=(-crop "${width}x${height}+${left}+${top}" +repage)
+    fi
+    import -window root "${crop[@]}" "$shots/$1.png"
 }
 
 # Starts the program with the given arguments in the background.
@@ -147,7 +154,7 @@ xdotool key alt+a
 about=$(window '^About Penumbrix$')
 check_centred "$about"
 icon_clear "$about" || fail "the About box has an icon"
-shot about
+shot about "$about"
 xdotool key Return
 until_true gone '^About Penumbrix$'
 quit "$main"
@@ -166,7 +173,7 @@ for _ in 1 2 3 4 5 6 7; do
 done
 zoomed() { [ "$(client_of "$main" | cut -d' ' -f4)" -eq $((128 + menu_and_bars)) ]; }
 until_true zoomed
-shot sprite16
+shot sprite16 "$main"
 quit "$main"
 
 # A 3000 x 2000 photo: the window fills the screen, frame and all, and no more; the picture
