@@ -159,7 +159,8 @@ constexpr OptionSpec kOptions[] = {
      "stored colour."},
     {nullptr, "mask", nullptr,
      "Also write a one-plane mask NAME.mask.bin (.h, .asm): 1 where the "
-     "pixel is transparent (alpha below 128), 0 where it is opaque."},
+     "pixel is transparent (alpha below 128), 0 where it is opaque; there "
+     "the renditions have ink 0 in every plane."},
     {nullptr, "dither", "METHOD",
      "none (default), floyd-steinberg, atkinson or ordered (8 x 8 "
      "Bayer)."},

@@ -9,6 +9,29 @@
 #include "output/picturebin.h"
 #include "output/tilesheet.h"
 
+namespace {
+
+// Inverts the renditions and clears their masked pixels, last, so that a transparent pixel
+// has ink 0 also when inverted.
+void FinishRenditions(Sprite& sprite, const SpriteWork& work, const std::vector<TGrayMode>& modes) {
+    if (!work.invert && !work.mask) {
+        return;
+    }
+    for (TGrayMode mode : modes) {
+        QImage image = sprite.renditions.of(mode).image();
+        sprite.renditions.of(mode) = Picture();  // the only holder: changed without a copy
+        if (work.invert) {
+            InvertLevels(image);
+        }
+        if (work.mask) {
+            ClearMasked(image, sprite.mask.image());
+        }
+        sprite.renditions.of(mode) = Picture::bitmap(std::move(image));
+    }
+}
+
+}  // namespace
+
 QSize SpriteSize(QSize size, const SpriteWork& work) {
     return work.fit.isValid() ? FittedSize(size, work.fit) : size;
 }
@@ -54,14 +77,7 @@ Sprite MakeSprite(Picture loaded, const SpriteWork& work, const std::vector<TGra
                 Picture::bitmap(DitheredRendition(picture, mode, work.dither));
         }
     }
-    if (work.invert) {
-        for (TGrayMode mode : modes) {
-            QImage image = sprite.renditions.of(mode).image();
-            sprite.renditions.of(mode) = Picture();  // the only holder: inverted without a copy
-            InvertLevels(image);
-            sprite.renditions.of(mode) = Picture::bitmap(std::move(image));
-        }
-    }
+    FinishRenditions(sprite, work, modes);
     return sprite;
 }
 

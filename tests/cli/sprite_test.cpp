@@ -43,6 +43,53 @@ QByteArray Inverted(const QByteArray& bin, int width) {
     return out;
 }
 
+// A picture BIN of `planes` planes read back as one ink value a pixel, and written from them.
+struct Inks {
+    int width;
+    int height;
+    int planes;
+
+    int bytesPerRow() const { return (width + 7) / 8; }
+    int at(const QByteArray& bin, int x, int y) const {
+        int ink = 0;
+        for (int k = 0; k < planes; ++k) {
+            const auto byte = static_cast<quint8>(bin[(k * height + y) * bytesPerRow() + x / 8]);
+            ink |= ((byte >> (7 - x % 8)) & 1) << k;
+        }
+        return ink;
+    }
+};
+
+// What a masked sprite routine draws: each plane of the screen ANDed with the mask, then ORed
+// with the sprite's plane.
+QByteArray Draw(const QByteArray& screen, const QByteArray& mask, const QByteArray& sprite) {
+    QByteArray out = screen;
+    for (qsizetype i = 0; i < out.size(); ++i) {
+        out[i] = static_cast<char>((screen[i] & mask[i % mask.size()]) | sprite[i]);
+    }
+    return out;
+}
+
+// A sprite of every level colour and a few others, transparent in a pattern the way most
+// editors store it, (0, 0, 0, 0), and once with a light colour and alpha 100. Its opaque twin
+// has the same colours, all opaque.
+QImage MaskedSprite(bool opaque) {
+    QImage image(11, 3, QImage::Format_ARGB32);
+    const QRgb colors[] = {0x000000, 0x272727, 0x4B4B4B, 0x808080, 0x939393, 0xC0C0C0,
+                           0xDBDBDB, 0xFFFFFF, 0x3060A0, 0xA0F020, 0x10E0E0};
+    for (int y = 0; y < 3; ++y) {
+        for (int x = 0; x < 11; ++x) {
+            const bool transparent = (x + 2 * y) % 3 == 0;
+            QRgb pixel = 0xFF000000u | colors[(x + 4 * y) % 11];
+            if (transparent && !opaque) {
+                pixel = x == 5 ? qRgba(0xE0, 0xE0, 0xE0, 100) : qRgba(0, 0, 0, 0);
+            }
+            image.setPixel(x, y, pixel);
+        }
+    }
+    return image;
+}
+
 class Sprite : public Cli {
 protected:
     QString writePng(const QString& name, const QImage& image) const {
@@ -54,10 +101,11 @@ protected:
 TEST_F(Sprite, MaskMarksTransparentPixelsAndBackgroundIsCompositedAfterIt) {
     writePng("ship.png", AlphaPicture());
 
-    // Without a background every pixel counts with its stored colour, black.
+    // Without a background every opaque pixel counts with its stored colour, black; the
+    // transparent ones have no ink.
     Result r = run({"-q", "-m", "bw", "--mask", "ship.png"});
     ASSERT_EQ(r.exitCode, 0) << r.err.toStdString();
-    EXPECT_EQ(read("ship.bw.bin"), QByteArray::fromHex("FF80FF80"));
+    EXPECT_EQ(read("ship.bw.bin"), QByteArray::fromHex("3700FF00"));
     // Alpha 0 and 127 are transparent, 128 on opaque; the fill bits stay 0.
     EXPECT_EQ(read("ship.mask.bin"), QByteArray::fromHex("C8800080"));
 
@@ -69,6 +117,55 @@ TEST_F(Sprite, MaskMarksTransparentPixelsAndBackgroundIsCompositedAfterIt) {
     EXPECT_EQ(read("ship.mask.bin"), QByteArray::fromHex("C8800080"));
     r = run({"-q", "-m", "bw", "--background", "white", "-o", "named.bin", "ship.png"});
     EXPECT_EQ(read("named.bin"), QByteArray::fromHex("3700FF00"));
+}
+
+TEST_F(Sprite, RecipeDrawsExactlyTheOpaquePixelsOverAPatternedScreen) {
+    writePng("ship.png", MaskedSprite(false));
+    writePng("twin.png", MaskedSprite(true));
+    const struct {
+        const char* mode;
+        int planes;
+        QStringList more;
+    } cases[] = {{"g4", 2, {}},
+                 {"bw", 1, {}},
+                 {"g8", 3, {}},
+                 {"g4", 2, {"--background", "white"}},
+                 {"g8", 3, {"--background", "#000000"}},
+                 {"g4", 2, {"--invert"}},
+                 {"g8", 3, {"--dither", "floyd-steinberg"}}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE((QStringList{c.mode} + c.more).join(u' ').toStdString());
+        // The README's recipe as written, plus the case's options.
+        Result r =
+            run(QStringList{"-q", "-m", c.mode, "--mask"} + c.more + QStringList{"ship.png"});
+        ASSERT_EQ(r.exitCode, 0) << r.err.toStdString();
+        const QByteArray sprite = read(QStringLiteral("ship.%1.bin").arg(c.mode));
+        const QByteArray mask = read("ship.mask.bin");
+        // The opaque pixels' inks come from the opaque twin, converted without a mask; the
+        // dithered case cannot have a twin and takes its own opaque pixels.
+        const bool dithered = c.more.contains("--dither");
+        QStringList twinArguments = QStringList{"-m", c.mode, "-o", "-"} + c.more;
+        r = run(twinArguments << (dithered ? "ship.png" : "twin.png"));
+        ASSERT_EQ(r.exitCode, 0) << r.err.toStdString();
+        const QByteArray twin = r.out;
+
+        const Inks inks{11, 3, c.planes};
+        QByteArray screen(sprite.size(), '\0');
+        for (qsizetype i = 0; i < screen.size(); ++i) {
+            screen[i] = static_cast<char>(0x5A ^ (i * 0x27));
+        }
+        const QByteArray drawn = Draw(screen, mask, sprite);
+        for (int y = 0; y < 3; ++y) {
+            for (int x = 0; x < 11; ++x) {
+                const bool transparent = qAlpha(MaskedSprite(false).pixel(x, y)) < 128;
+                const int expected = transparent ? inks.at(screen, x, y) : inks.at(twin, x, y);
+                EXPECT_EQ(inks.at(drawn, x, y), expected) << x << "," << y;
+                if (dithered && transparent) {
+                    EXPECT_EQ(inks.at(sprite, x, y), 0) << x << "," << y;
+                }
+            }
+        }
+    }
 }
 
 TEST_F(Sprite, MaskIsNamedAfterItsPictureInEveryFormat) {
