@@ -279,8 +279,8 @@ Complaint ReadName(const QCommandLineParser& parser, CliOptions& options) {
     }
     if (IsReservedName(options.name, options.format, options.asmStyle)) {
         return QStringLiteral(
-                   "The name '%1' is a keyword, register or instruction in this "
-                   "output: choose another.")
+                   "The name '%1' is reserved in this output (a keyword, a standard "
+                   "name, a register or an instruction): choose another.")
             .arg(options.name);
     }
     return std::nullopt;
