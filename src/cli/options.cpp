@@ -3,6 +3,7 @@
 #include <QColor>
 #include <QCommandLineParser>
 #include <QRegularExpression>
+#include <cmath>
 #include <optional>
 
 #include "cli/outputnames.h"
@@ -24,6 +25,11 @@ constexpr Named<AsmStyle> kAsmStyles[] = {{"tasm", AsmStyle::Tasm},
                                           {"z80", AsmStyle::Z80},
                                           {"gas", AsmStyle::Gas},
                                           {"motorola", AsmStyle::Motorola}};
+
+constexpr Named<GrayRule> kGrayRules[] = {{"mean", GrayRule::Mean}, {"luma", GrayRule::Luma}};
+
+constexpr Named<LevelRule> kLevelRules[] = {{"bands", LevelRule::Bands},
+                                            {"nearest", LevelRule::Nearest}};
 
 template <typename T, std::size_t N>
 std::optional<T> ValueNamed(const Named<T> (&table)[N], const QString& name) {
@@ -164,6 +170,19 @@ constexpr OptionSpec kOptions[] = {
     {nullptr, "dither", "METHOD",
      "none (default), floyd-steinberg, atkinson or ordered (8 x 8 "
      "Bayer)."},
+    {nullptr, "gray", "RULE",
+     "A pixel's brightness: mean (default) of its channels, or luma, "
+     "(299 R + 587 G + 114 B + 500) / 1000."},
+    {nullptr, "gamma", "G",
+     "Brightness v becomes 255 x (v / 255)^(1 / G), G from 0.1 to 10 (default 1); "
+     "above 1 lightens the middle grays."},
+    {nullptr, "contrast", "C",
+     "Brightness v becomes 128 + (v - 128) x (100 + C) / 100, C from -100 to 100 "
+     "(default 0), after --gamma."},
+    {nullptr, "brightness", "B", "Add B, from -255 to 255 (default 0), after --contrast."},
+    {nullptr, "levels", "RULE",
+     "bands (default): the brightness's band of each mode's levels; nearest: the "
+     "level whose gray is nearest, as dithering chooses."},
     {nullptr, "invert", nullptr, "Swap ink and paper: black becomes white."},
     {nullptr, "tiles", "WxH",
      "Cut the picture into WxH tiles, left to right, then top to bottom, and "
@@ -335,6 +354,59 @@ Complaint ReadDither(const QCommandLineParser& parser, CliOptions& options) {
     return std::nullopt;
 }
 
+// The value of a number option, when given, into `value`: from `least` to `most`, and a whole
+// number when `whole`.
+Complaint ReadNumber(const QCommandLineParser& parser, const char* option, double least,
+                     double most, bool whole, double& value) {
+    if (!parser.isSet(QLatin1String(option))) {
+        return std::nullopt;
+    }
+    const QString text = parser.value(QLatin1String(option));
+    bool ok = false;
+    const double read = whole ? double(text.toInt(&ok)) : text.toDouble(&ok);
+    if (!ok || !std::isfinite(read) || read < least || read > most) {
+        return QStringLiteral("Invalid value '%1' for --%2: use a %3 from %4 to %5.")
+            .arg(text, QLatin1String(option),
+                 whole ? QStringLiteral("whole number") : QStringLiteral("number"))
+            .arg(least)
+            .arg(most);
+    }
+    value = read;
+    return std::nullopt;
+}
+
+// The value of a rule option, when given, by name from `table`, into `value`.
+template <typename T, std::size_t N>
+Complaint ReadRule(const QCommandLineParser& parser, const char* option, const Named<T> (&table)[N],
+                   T& value) {
+    if (parser.isSet(QLatin1String(option))) {
+        const QString name = parser.value(QLatin1String(option));
+        const auto named = ValueNamed(table, name);
+        if (!named) {
+            return UnknownValue(option, name, ChoicesOf(table));
+        }
+        value = *named;
+    }
+    return std::nullopt;
+}
+
+// --gray, --gamma, --contrast, --brightness and --levels, in that order.
+Complaint ReadTone(const QCommandLineParser& parser, CliOptions& options) {
+    Tone& tone = options.sprite.tone;
+    double contrast = 0;
+    double brightness = 0;
+    Complaint complaint = ReadRule(parser, "gray", kGrayRules, tone.gray);
+    complaint = complaint ? complaint
+                          : ReadNumber(parser, "gamma", kLeastGamma, kMostGamma, false, tone.gamma);
+    complaint = complaint ? complaint : ReadNumber(parser, "contrast", -100, 100, true, contrast);
+    complaint =
+        complaint ? complaint : ReadNumber(parser, "brightness", -255, 255, true, brightness);
+    complaint = complaint ? complaint : ReadRule(parser, "levels", kLevelRules, tone.levels);
+    tone.contrast = int(contrast);
+    tone.brightness = int(brightness);
+    return complaint;
+}
+
 // The options that take no value, and the output and folder names as given.
 Complaint ReadSwitches(const QCommandLineParser& parser, CliOptions& options) {
     options.sprite.mask = parser.isSet(QStringLiteral("mask"));
@@ -414,9 +486,9 @@ Complaint CheckFolderAndInfo(const QCommandLineParser& parser, CliOptions& optio
     return std::nullopt;
 }
 
-constexpr ReadStep kReadSteps[] = {ReadModes,    ReadFormat, ReadAsmStyle,   ReadRows,
-                                   ReadName,     ReadSizes,  ReadBackground, ReadDither,
-                                   ReadSwitches, ReadJobs,   ReadInputs,     CheckFolderAndInfo};
+constexpr ReadStep kReadSteps[] = {
+    ReadModes,  ReadFormat, ReadAsmStyle, ReadRows, ReadName,   ReadSizes,         ReadBackground,
+    ReadDither, ReadTone,   ReadSwitches, ReadJobs, ReadInputs, CheckFolderAndInfo};
 
 ParsedCommandLine Parsed(ParsedCommandLine::Action action, const QString& text = QString()) {
     ParsedCommandLine parsed;

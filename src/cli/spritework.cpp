@@ -65,7 +65,7 @@ Sprite MakeSprite(Picture loaded, const SpriteWork& work, const std::vector<TGra
         return std::find(modes.begin(), modes.end(), mode) != modes.end();
     };
     if (work.dither == Dither::None) {
-        sprite.renditions = ConvertToRenditions(Picture::bitmap(std::move(picture)));
+        sprite.renditions = ConvertToRenditions(Picture::bitmap(std::move(picture)), work.tone);
         for (TGrayMode mode : kRenditionModes) {
             if (!asked(mode)) {
                 sprite.renditions.of(mode) = Picture();
@@ -74,7 +74,7 @@ Sprite MakeSprite(Picture loaded, const SpriteWork& work, const std::vector<TGra
     } else {
         for (TGrayMode mode : modes) {
             sprite.renditions.of(mode) =
-                Picture::bitmap(DitheredRendition(picture, mode, work.dither));
+                Picture::bitmap(DitheredRendition(picture, mode, work.dither, work.tone));
         }
     }
     FinishRenditions(sprite, work, modes);

@@ -19,6 +19,7 @@ struct SpriteWork {
     bool invert = false;
     QSize fit;    // not valid: the picture's own size
     QSize tiles;  // not valid: one picture a file
+    Tone tone;    // the brightness, its curve and its levels; dithering takes the levels nearest
 
     // Whether a picture of this size is written as a sheet of tiles; one without pixels is not.
     bool sheet(int width, int height) const { return tiles.isValid() && width > 0 && height > 0; }
@@ -26,7 +27,7 @@ struct SpriteWork {
     // False when none is asked for: the conversion is the plain one, byte for byte.
     bool any() const {
         return background || mask || dither != Dither::None || invert || fit.isValid() ||
-               tiles.isValid();
+               tiles.isValid() || !tone.plain();
     }
 };
 

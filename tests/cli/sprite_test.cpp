@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <QRandomGenerator>
+#include <array>
 
 #include "clifixture.h"
 #include "examplepicture.h"
@@ -165,6 +166,71 @@ TEST_F(Sprite, RecipeDrawsExactlyTheOpaquePixelsOverAPatternedScreen) {
                 }
             }
         }
+    }
+}
+
+// g4 bytes of one row of level indexes: plane 0, then plane 1, of the inks 3 - index.
+QByteArray G4Row(const std::array<int, 8>& levels) {
+    QByteArray planes(2, '\0');
+    for (int x = 0; x < 8; ++x) {
+        const int ink = 3 - levels[x];
+        planes[0] = char(planes[0] | (ink & 1) << (7 - x));
+        planes[1] = char(planes[1] | (ink >> 1) << (7 - x));
+    }
+    return planes;
+}
+
+// Grays on both sides of g4's bands and levels, and the three primaries, whose mean is the
+// same and whose luma is not.
+QImage TonePicture() {
+    const QRgb colors[8] = {0xC8C8C8, 0xFF0000, 0x00FF00, 0x0000FF,
+                            0x404040, 0x808080, 0xA0A0A0, 0x202020};
+    QImage image(8, 1, QImage::Format_RGB32);
+    for (int x = 0; x < 8; ++x) {
+        image.setPixel(x, 0, 0xFF000000u | colors[x]);
+    }
+    return image;
+}
+
+TEST_F(Sprite, ToneOptionsGiveTheLevelsOfTheirFormulas) {
+    // The same picture as 32-bit PNG, 24-bit BMP and 8-bit indexed PNG: each layout's way.
+    writePng("tone.png", TonePicture());
+    writeBmp("tone.bmp", TonePicture().convertToFormat(QImage::Format_RGB888));
+    writePng("indexed.png", TonePicture().convertToFormat(QImage::Format_Indexed8));
+    // Brightness by mean: 200, 85, 85, 85, 64, 128, 160, 32; by luma: 200, 76, 150, 29, ...
+    const struct {
+        QStringList options;
+        std::array<int, 8> levels;
+    } cases[] = {
+        {{}, {3, 1, 1, 1, 1, 2, 2, 0}},
+        {{"--gray", "luma"}, {3, 1, 2, 0, 1, 2, 2, 0}},
+        {{"--levels", "nearest"}, {2, 1, 1, 1, 1, 1, 2, 0}},  // 64 and 160 halfway: lighter
+        {{"--gamma", "2"}, {3, 2, 2, 2, 2, 2, 3, 1}},         // 226, 147, ..., 128, 181, 202, 90
+        {{"--contrast", "50"}, {3, 0, 0, 0, 0, 2, 2, 0}},     // 236, 63, ..., 32, 128, 176, 0
+        {{"--brightness", "40"}, {3, 1, 1, 1, 1, 2, 3, 1}},
+        {{"--gray", "luma", "--contrast", "-50", "--levels", "nearest"},  // 164, 102, 139, 78,
+         {2, 1, 1, 1, 1, 1, 1, 1}},                                       // 96, 128, 144, 80
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.options.join(u' ').toStdString());
+        for (const char* file : {"tone.png", "tone.bmp", "indexed.png"}) {
+            const Result r = run(QStringList{"-m", "g4", "-o", "-"} + c.options << file);
+            ASSERT_EQ(r.exitCode, 0) << r.err.toStdString();
+            EXPECT_EQ(r.out.toHex(), G4Row(c.levels).toHex()) << file;
+        }
+    }
+
+    // Out of range or not a number.
+    for (const QStringList& wrong : {QStringList{"--gamma", "0.05"},
+                                     {"--gamma", "x"},
+                                     {"--contrast", "101"},
+                                     {"--contrast", "1.5"},
+                                     {"--brightness", "-256"},
+                                     {"--gray", "max"},
+                                     {"--levels", "round"}}) {
+        const Result r = run(QStringList{"-m", "g4", "-o", "-"} + wrong << "tone.png");
+        EXPECT_EQ(r.exitCode, 2) << wrong.join(u' ').toStdString();
+        EXPECT_TRUE(r.err.contains(wrong[0].mid(2).toLatin1())) << r.err.toStdString();
     }
 }
 
