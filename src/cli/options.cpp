@@ -31,6 +31,22 @@ constexpr Named<GrayRule> kGrayRules[] = {{"mean", GrayRule::Mean}, {"luma", Gra
 constexpr Named<LevelRule> kLevelRules[] = {{"bands", LevelRule::Bands},
                                             {"nearest", LevelRule::Nearest}};
 
+constexpr Named<Gravity> kGravities[] = {
+    {"center", Gravity::Center},       {"north", Gravity::North},
+    {"south", Gravity::South},         {"west", Gravity::West},
+    {"east", Gravity::East},           {"northwest", Gravity::NorthWest},
+    {"northeast", Gravity::NorthEast}, {"southwest", Gravity::SouthWest},
+    {"southeast", Gravity::SouthEast}};
+
+// The calculators' screens in pixels.
+struct ScreenSize {
+    int width;
+    int height;
+};
+constexpr Named<ScreenSize> kScreens[] = {
+    {"ti89", {160, 100}}, {"ti92", {240, 128}},     {"v200", {240, 128}},   {"ti83p", {96, 64}},
+    {"ti84p", {96, 64}},  {"ti84pcse", {320, 240}}, {"ti84pce", {320, 240}}};
+
 template <typename T, std::size_t N>
 std::optional<T> ValueNamed(const Named<T> (&table)[N], const QString& name) {
     for (const Named<T>& entry : table) {
@@ -159,6 +175,23 @@ constexpr OptionSpec kOptions[] = {
     {nullptr, "fit", "WxH",
      "Scale a larger picture down to fit inside WxH (for example 128x64), "
      "keeping its aspect ratio, by area averaging, before converting."},
+    {nullptr, "crop", "X,Y,WxH",
+     "First take the W x H part whose top left pixel is at X, Y (0,0 the "
+     "picture's top left); it must lie inside the picture."},
+    {nullptr, "fill", "WxH",
+     "Scale the picture, larger or smaller, to cover exactly WxH keeping "
+     "its aspect ratio, by area averaging, and cut off what overflows "
+     "(see --gravity)."},
+    {nullptr, "pad", "WxH",
+     "Fit the picture inside WxH as --fit does, then put it on a WxH box of "
+     "the --background colour (white without)."},
+    {nullptr, "gravity", "WHERE",
+     "Where --fill keeps its part and --pad puts the picture: center "
+     "(default), north, south, west, east, northwest, northeast, southwest "
+     "or southeast."},
+    {nullptr, "screen", "NAME",
+     "--fill the calculator's screen: ti89 (160x100), ti92 or v200 "
+     "(240x128), ti83p or ti84p (96x64), ti84pcse or ti84pce (320x240)."},
     {nullptr, "background", "COLOR",
      "Put the picture over this colour first (a name such as white, or "
      "#RRGGBB); otherwise transparency is ignored and each pixel keeps its "
@@ -305,13 +338,16 @@ Complaint ReadName(const QCommandLineParser& parser, CliOptions& options) {
     return std::nullopt;
 }
 
-// --fit and --tiles, in that order.
+// --fit, --fill, --pad and --tiles, in that order.
 Complaint ReadSizes(const QCommandLineParser& parser, CliOptions& options) {
     const struct {
         const char* option;
         const char* example;
         QSize SpriteWork::*size;
-    } sizes[] = {{"fit", "128x64", &SpriteWork::fit}, {"tiles", "16x16", &SpriteWork::tiles}};
+    } sizes[] = {{"fit", "128x64", &SpriteWork::fit},
+                 {"fill", "160x100", &SpriteWork::fill},
+                 {"pad", "160x100", &SpriteWork::pad},
+                 {"tiles", "16x16", &SpriteWork::tiles}};
     for (const auto& [option, example, size] : sizes) {
         if (parser.isSet(QLatin1String(option))) {
             const QString value = parser.value(QLatin1String(option));
@@ -388,6 +424,40 @@ Complaint ReadRule(const QCommandLineParser& parser, const char* option, const N
         value = *named;
     }
     return std::nullopt;
+}
+
+// --crop, --screen and --gravity, and that one size at most says how the picture is scaled.
+Complaint ReadFrame(const QCommandLineParser& parser, CliOptions& options) {
+    SpriteWork& work = options.sprite;
+    if (parser.isSet(QStringLiteral("crop"))) {
+        static const QRegularExpression crop(
+            QStringLiteral("^([0-9]{1,5}),([0-9]{1,5}),([0-9]{1,5}x[0-9]{1,5})$"));
+        const QString value = parser.value(QStringLiteral("crop"));
+        const QRegularExpressionMatch match = crop.match(value);
+        const auto size = match.hasMatch() ? SizeNamed(match.captured(3)) : std::nullopt;
+        if (!size) {
+            return QStringLiteral(
+                       "Invalid part '%1' for --crop: use X,Y,WIDTHxHEIGHT, for "
+                       "example 0,0,160x100.")
+                .arg(value);
+        }
+        work.crop = QRect(QPoint(match.captured(1).toInt(), match.captured(2).toInt()), *size);
+    }
+    ScreenSize screen{};
+    if (const Complaint c = ReadRule(parser, "screen", kScreens, screen)) {
+        return c;
+    }
+    if (screen.width > 0) {
+        if (work.fill.isValid()) {
+            return ExcludeEachOther("fill", "screen");
+        }
+        work.fill = QSize(screen.width, screen.height);
+    }
+    const int sizes = int(work.fit.isValid()) + int(work.fill.isValid()) + int(work.pad.isValid());
+    if (sizes > 1) {
+        return QStringLiteral("--fit, --fill (or --screen) and --pad exclude each other.");
+    }
+    return ReadRule(parser, "gravity", kGravities, work.gravity);
 }
 
 // --gray, --gamma, --contrast, --brightness and --levels, in that order.
@@ -487,8 +557,8 @@ Complaint CheckFolderAndInfo(const QCommandLineParser& parser, CliOptions& optio
 }
 
 constexpr ReadStep kReadSteps[] = {
-    ReadModes,  ReadFormat, ReadAsmStyle, ReadRows, ReadName,   ReadSizes,         ReadBackground,
-    ReadDither, ReadTone,   ReadSwitches, ReadJobs, ReadInputs, CheckFolderAndInfo};
+    ReadModes,  ReadFormat, ReadAsmStyle, ReadRows,     ReadName, ReadSizes,  ReadBackground,
+    ReadDither, ReadFrame,  ReadTone,     ReadSwitches, ReadJobs, ReadInputs, CheckFolderAndInfo};
 
 ParsedCommandLine Parsed(ParsedCommandLine::Action action, const QString& text = QString()) {
     ParsedCommandLine parsed;

@@ -8,6 +8,7 @@
 #include "conversion/transparency.h"
 #include "output/picturebin.h"
 #include "output/tilesheet.h"
+#include "platform/errors/exceptions.h"
 
 namespace {
 
@@ -30,9 +31,46 @@ void FinishRenditions(Sprite& sprite, const SpriteWork& work, const std::vector<
     }
 }
 
+// Cropped, then fitted, filled or padded.
+QImage Framed(QImage picture, const SpriteWork& work) {
+    if (work.crop.isValid()) {
+        picture = picture.copy(work.crop);
+        if (picture.isNull()) {
+            throw EOutOfResources();
+        }
+    }
+    if (work.fill.isValid()) {
+        return FillBox(picture, work.fill, work.gravity);
+    }
+    if (work.pad.isValid()) {
+        return PadBox(picture, work.pad, work.gravity,
+                      work.background.value_or(qRgb(255, 255, 255)));
+    }
+    return work.fit.isValid() ? FitInside(picture, work.fit) : picture;
+}
+
 }  // namespace
 
 QSize SpriteSize(QSize size, const SpriteWork& work) {
+    if (work.crop.isValid()) {
+        if (!QRect(QPoint(0, 0), size).contains(work.crop)) {
+            throw Exception(QStringLiteral("The crop %1,%2,%3x%4 does not lie inside the picture's "
+                                           "%5 x %6")
+                                .arg(work.crop.x())
+                                .arg(work.crop.y())
+                                .arg(work.crop.width())
+                                .arg(work.crop.height())
+                                .arg(size.width())
+                                .arg(size.height()));
+        }
+        size = work.crop.size();
+    }
+    if (work.fill.isValid()) {
+        return work.fill;
+    }
+    if (work.pad.isValid()) {
+        return work.pad;
+    }
     return work.fit.isValid() ? FittedSize(size, work.fit) : size;
 }
 
@@ -45,11 +83,12 @@ Sprite MakeSprite(Picture loaded, const SpriteWork& work, const std::vector<TGra
         sprite.mask = Picture::emptyBitmap(sprite.width, sprite.height);
         return sprite;
     }
-    QImage picture = loaded.pixels();  // raises for icons and metafiles
+    [[maybe_unused]] const QSize size =
+        SpriteSize(QSize(loaded.width(), loaded.height()), work);  // refuses a crop first
+    QImage picture = loaded.pixels();                              // raises for icons and metafiles
     loaded = Picture();
-    if (work.fit.isValid()) {
-        picture = FitInside(picture, work.fit);
-    }
+    picture = Framed(std::move(picture), work);
+    Q_ASSERT(picture.size() == size);
     sprite.width = picture.width();
     sprite.height = picture.height();
     if (work.tiles.isValid()) {

@@ -234,6 +234,76 @@ TEST_F(Sprite, ToneOptionsGiveTheLevelsOfTheirFormulas) {
     }
 }
 
+// Black, white, black, white columns, two rows.
+QImage BarsPicture() {
+    QImage image(4, 2, QImage::Format_RGB32);
+    for (int y = 0; y < 2; ++y) {
+        for (int x = 0; x < 4; ++x) {
+            image.setPixel(x, y, x % 2 ? qRgb(255, 255, 255) : qRgb(0, 0, 0));
+        }
+    }
+    return image;
+}
+
+TEST_F(Sprite, CropFillPadAndScreenGiveExactSizes) {
+    writeBmp("example.bmp", ExamplePicture());  // bw inks 1100110001 and 0000000001
+    writeBmp("bars.bmp", BarsPicture());
+    const struct {
+        QStringList options;
+        const char* file;
+        const char* bw;  // hex
+    } cases[] = {
+        {{"--crop", "4,0,6x2"}, "example.bmp", "C404"},
+        {{"--pad", "12x4"}, "example.bmp", "0000662000200000"},
+        {{"--pad", "12x4", "--gravity", "northwest", "--background", "black"},
+         "example.bmp",
+         "CC700070FFF0FFF0"},
+        {{"--crop", "4,0,6x2", "--pad", "8x2", "--gravity", "east"}, "example.bmp", "3101"},
+        {{"--fill", "2x2"}, "bars.bmp", "4040"},  // the middle two columns
+        {{"--fill", "2x2", "--gravity", "west"}, "bars.bmp", "8080"},
+        {{"--fill", "8x4"}, "bars.bmp", "CCCCCCCC"},  // each pixel two by two
+        {{"--fill", "8x1", "--gravity", "north"}, "bars.bmp", "CC"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.options.join(u' ').toStdString());
+        const Result r = run(QStringList{"-m", "bw", "-o", "-"} + c.options << c.file);
+        ASSERT_EQ(r.exitCode, 0) << r.err.toStdString();
+        EXPECT_EQ(r.out.toHex().toUpper(), QByteArray(c.bw));
+    }
+
+    const struct {
+        const char* screen;
+        const char* size;
+    } screens[] = {{"ti89", "width 160, height 100"},   {"ti92", "width 240, height 128"},
+                   {"v200", "width 240, height 128"},   {"ti83p", "width 96, height 64"},
+                   {"ti84p", "width 96, height 64"},    {"ti84pcse", "width 320, height 240"},
+                   {"ti84pce", "width 320, height 240"}};
+    for (const auto& s : screens) {
+        const Result r = run({"-i", "-m", "bw", "--screen", s.screen, "example.bmp"});
+        EXPECT_TRUE(
+            r.out.startsWith(QByteArray("example.bmp: ") + s.size + " (fitted from 10 x 2)"))
+            << s.screen << ": " << r.out.data();
+    }
+    Result r = run({"-q", "-m", "bw", "--screen", "ti83p", "-o", "-", "example.bmp"});
+    EXPECT_EQ(r.out.size(), 96 / 8 * 64);
+
+    // A crop outside the picture fails that input, named; sizes exclude each other.
+    r = run({"-m", "bw", "--crop", "8,0,4x2", "example.bmp"});
+    EXPECT_EQ(r.exitCode, 1);
+    EXPECT_TRUE(
+        r.err.contains("example.bmp: The crop 8,0,4x2 does not lie inside the "
+                       "picture's 10 x 2"))
+        << r.err.toStdString();
+    for (const QStringList& wrong : {QStringList{"--fit", "8x8", "--pad", "8x8"},
+                                     {"--fill", "8x8", "--screen", "ti89"},
+                                     {"--screen", "ti85"},
+                                     {"--crop", "1,1"},
+                                     {"--gravity", "up"}}) {
+        r = run(QStringList{"-m", "bw"} + wrong << "example.bmp");
+        EXPECT_EQ(r.exitCode, 2) << wrong.join(u' ').toStdString();
+    }
+}
+
 TEST_F(Sprite, MaskIsNamedAfterItsPictureInEveryFormat) {
     writePng("ship.png", AlphaPicture());
     writeBmp("opaque.bmp", ExamplePicture());
