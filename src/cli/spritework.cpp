@@ -52,6 +52,9 @@ QImage Framed(QImage picture, const SpriteWork& work) {
 }  // namespace
 
 QSize SpriteSize(QSize size, const SpriteWork& work) {
+    if (size.width() <= 0 || size.height() <= 0) {
+        return size;  // no pixels to crop, scale or pad: written as it is
+    }
     if (work.crop.isValid()) {
         if (!QRect(QPoint(0, 0), size).contains(work.crop)) {
             throw Exception(QStringLiteral("The crop %1,%2,%3x%4 does not lie inside the picture's "

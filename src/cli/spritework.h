@@ -51,7 +51,8 @@ struct Sprite {
 Sprite MakeSprite(Picture loaded, const SpriteWork& work, const std::vector<TGrayMode>& modes);
 
 // The size a picture of `size` has after the work: cropped, then fitted, filled or padded, or
-// as it is. Raises Exception when the crop does not lie inside the picture.
+// as it is; a picture without pixels keeps its size. Raises Exception when the crop does not
+// lie inside the picture.
 QSize SpriteSize(QSize size, const SpriteWork& work);
 
 // The picture BIN bytes of a rendition (or mask) of a sprite: the whole picture, or its tiles

@@ -286,6 +286,13 @@ TEST_F(Sprite, CropFillPadAndScreenGiveExactSizes) {
     }
     Result r = run({"-q", "-m", "bw", "--screen", "ti83p", "-o", "-", "example.bmp"});
     EXPECT_EQ(r.out.size(), 96 / 8 * 64);
+    // A picture without pixels stays so: there is nothing to scale or pad.
+    writeFile("empty.bmp", QByteArray());
+    r = run({"-i", "-m", "bw", "--pad", "8x8", "--crop", "1,1,2x2", "empty.bmp"});
+    EXPECT_TRUE(r.out.startsWith("empty.bmp: width 0, height 0\n")) << r.out.data();
+    r = run({"-q", "-m", "bw", "--screen", "ti89", "-o", "-", "empty.bmp"});
+    EXPECT_EQ(r.exitCode, 0) << r.err.toStdString();
+    EXPECT_EQ(r.out, "");
 
     // A crop outside the picture fails that input, named; sizes exclude each other.
     r = run({"-m", "bw", "--crop", "8,0,4x2", "example.bmp"});
