@@ -220,6 +220,14 @@ TEST_F(Sprite, ToneOptionsGiveTheLevelsOfTheirFormulas) {
         }
     }
 
+    // Dithering takes the tone's brightness: lifted to white there is no ink left, and a
+    // contrast of -100 makes every pixel 128, half white.
+    Result r =
+        run({"-m", "bw", "--dither", "ordered", "--brightness", "255", "-o", "-", "tone.png"});
+    EXPECT_EQ(r.out, QByteArray(1, '\0'));
+    r = run({"-m", "bw", "--dither", "ordered", "--contrast", "-100", "-o", "-", "tone.png"});
+    EXPECT_EQ(qPopulationCount(quint8(r.out.at(0))), 4) << r.out.toHex().data();
+
     // Out of range or not a number.
     for (const QStringList& wrong : {QStringList{"--gamma", "0.05"},
                                      {"--gamma", "x"},
@@ -228,7 +236,7 @@ TEST_F(Sprite, ToneOptionsGiveTheLevelsOfTheirFormulas) {
                                      {"--brightness", "-256"},
                                      {"--gray", "max"},
                                      {"--levels", "round"}}) {
-        const Result r = run(QStringList{"-m", "g4", "-o", "-"} + wrong << "tone.png");
+        r = run(QStringList{"-m", "g4", "-o", "-"} + wrong << "tone.png");
         EXPECT_EQ(r.exitCode, 2) << wrong.join(u' ').toStdString();
         EXPECT_TRUE(r.err.contains(wrong[0].mid(2).toLatin1())) << r.err.toStdString();
     }
