@@ -3,6 +3,7 @@
 #include <QColor>
 #include <QCommandLineParser>
 #include <QRegularExpression>
+#include <cmath>
 #include <optional>
 
 #include "cli/outputnames.h"
@@ -24,6 +25,27 @@ constexpr Named<AsmStyle> kAsmStyles[] = {{"tasm", AsmStyle::Tasm},
                                           {"z80", AsmStyle::Z80},
                                           {"gas", AsmStyle::Gas},
                                           {"motorola", AsmStyle::Motorola}};
+
+constexpr Named<GrayRule> kGrayRules[] = {{"mean", GrayRule::Mean}, {"luma", GrayRule::Luma}};
+
+constexpr Named<LevelRule> kLevelRules[] = {{"bands", LevelRule::Bands},
+                                            {"nearest", LevelRule::Nearest}};
+
+constexpr Named<Gravity> kGravities[] = {
+    {"center", Gravity::Center},       {"north", Gravity::North},
+    {"south", Gravity::South},         {"west", Gravity::West},
+    {"east", Gravity::East},           {"northwest", Gravity::NorthWest},
+    {"northeast", Gravity::NorthEast}, {"southwest", Gravity::SouthWest},
+    {"southeast", Gravity::SouthEast}};
+
+// The calculators' screens in pixels.
+struct ScreenSize {
+    int width;
+    int height;
+};
+constexpr Named<ScreenSize> kScreens[] = {
+    {"ti89", {160, 100}}, {"ti92", {240, 128}},     {"v200", {240, 128}},   {"ti83p", {96, 64}},
+    {"ti84p", {96, 64}},  {"ti84pcse", {320, 240}}, {"ti84pce", {320, 240}}};
 
 template <typename T, std::size_t N>
 std::optional<T> ValueNamed(const Named<T> (&table)[N], const QString& name) {
@@ -153,16 +175,47 @@ constexpr OptionSpec kOptions[] = {
     {nullptr, "fit", "WxH",
      "Scale a larger picture down to fit inside WxH (for example 128x64), "
      "keeping its aspect ratio, by area averaging, before converting."},
+    {nullptr, "crop", "X,Y,WxH",
+     "First take the W x H part whose top left pixel is at X, Y (0,0 the "
+     "picture's top left); it must lie inside the picture."},
+    {nullptr, "fill", "WxH",
+     "Scale the picture, larger or smaller, to cover exactly WxH keeping "
+     "its aspect ratio, by area averaging, and cut off what overflows "
+     "(see --gravity)."},
+    {nullptr, "pad", "WxH",
+     "Fit the picture inside WxH as --fit does, then put it on a WxH box of "
+     "the --background colour (white without)."},
+    {nullptr, "gravity", "WHERE",
+     "Where --fill keeps its part and --pad puts the picture: center "
+     "(default), north, south, west, east, northwest, northeast, southwest "
+     "or southeast."},
+    {nullptr, "screen", "NAME",
+     "--fill the calculator's screen: ti89 (160x100), ti92 or v200 "
+     "(240x128), ti83p or ti84p (96x64), ti84pcse or ti84pce (320x240)."},
     {nullptr, "background", "COLOR",
      "Put the picture over this colour first (a name such as white, or "
      "#RRGGBB); otherwise transparency is ignored and each pixel keeps its "
      "stored colour."},
     {nullptr, "mask", nullptr,
      "Also write a one-plane mask NAME.mask.bin (.h, .asm): 1 where the "
-     "pixel is transparent (alpha below 128), 0 where it is opaque."},
+     "pixel is transparent (alpha below 128), 0 where it is opaque; there "
+     "the renditions have ink 0 in every plane."},
     {nullptr, "dither", "METHOD",
      "none (default), floyd-steinberg, atkinson or ordered (8 x 8 "
      "Bayer)."},
+    {nullptr, "gray", "RULE",
+     "A pixel's brightness: mean (default) of its channels, or luma, "
+     "(299 R + 587 G + 114 B + 500) / 1000."},
+    {nullptr, "gamma", "G",
+     "Brightness v becomes 255 x (v / 255)^(1 / G), G from 0.1 to 10 (default 1); "
+     "above 1 lightens the middle grays."},
+    {nullptr, "contrast", "C",
+     "Brightness v becomes 128 + (v - 128) x (100 + C) / 100, C from -100 to 100 "
+     "(default 0), after --gamma."},
+    {nullptr, "brightness", "B", "Add B, from -255 to 255 (default 0), after --contrast."},
+    {nullptr, "levels", "RULE",
+     "bands (default): the brightness's band of each mode's levels; nearest: the "
+     "level whose gray is nearest, as dithering chooses."},
     {nullptr, "invert", nullptr, "Swap ink and paper: black becomes white."},
     {nullptr, "tiles", "WxH",
      "Cut the picture into WxH tiles, left to right, then top to bottom, and "
@@ -278,20 +331,23 @@ Complaint ReadName(const QCommandLineParser& parser, CliOptions& options) {
     }
     if (IsReservedName(options.name, options.format, options.asmStyle)) {
         return QStringLiteral(
-                   "The name '%1' is a keyword, register or instruction in this "
-                   "output: choose another.")
+                   "The name '%1' is reserved in this output (a keyword, a standard "
+                   "name, a register or an instruction): choose another.")
             .arg(options.name);
     }
     return std::nullopt;
 }
 
-// --fit and --tiles, in that order.
+// --fit, --fill, --pad and --tiles, in that order.
 Complaint ReadSizes(const QCommandLineParser& parser, CliOptions& options) {
     const struct {
         const char* option;
         const char* example;
         QSize SpriteWork::*size;
-    } sizes[] = {{"fit", "128x64", &SpriteWork::fit}, {"tiles", "16x16", &SpriteWork::tiles}};
+    } sizes[] = {{"fit", "128x64", &SpriteWork::fit},
+                 {"fill", "160x100", &SpriteWork::fill},
+                 {"pad", "160x100", &SpriteWork::pad},
+                 {"tiles", "16x16", &SpriteWork::tiles}};
     for (const auto& [option, example, size] : sizes) {
         if (parser.isSet(QLatin1String(option))) {
             const QString value = parser.value(QLatin1String(option));
@@ -332,6 +388,93 @@ Complaint ReadDither(const QCommandLineParser& parser, CliOptions& options) {
         options.sprite.dither = *dither;
     }
     return std::nullopt;
+}
+
+// The value of a number option, when given, into `value`: from `least` to `most`, and a whole
+// number when `whole`.
+Complaint ReadNumber(const QCommandLineParser& parser, const char* option, double least,
+                     double most, bool whole, double& value) {
+    if (!parser.isSet(QLatin1String(option))) {
+        return std::nullopt;
+    }
+    const QString text = parser.value(QLatin1String(option));
+    bool ok = false;
+    const double read = whole ? double(text.toInt(&ok)) : text.toDouble(&ok);
+    if (!ok || !std::isfinite(read) || read < least || read > most) {
+        return QStringLiteral("Invalid value '%1' for --%2: use a %3 from %4 to %5.")
+            .arg(text, QLatin1String(option),
+                 whole ? QStringLiteral("whole number") : QStringLiteral("number"))
+            .arg(least)
+            .arg(most);
+    }
+    value = read;
+    return std::nullopt;
+}
+
+// The value of a rule option, when given, by name from `table`, into `value`.
+template <typename T, std::size_t N>
+Complaint ReadRule(const QCommandLineParser& parser, const char* option, const Named<T> (&table)[N],
+                   T& value) {
+    if (parser.isSet(QLatin1String(option))) {
+        const QString name = parser.value(QLatin1String(option));
+        const auto named = ValueNamed(table, name);
+        if (!named) {
+            return UnknownValue(option, name, ChoicesOf(table));
+        }
+        value = *named;
+    }
+    return std::nullopt;
+}
+
+// --crop, --screen and --gravity, and that one size at most says how the picture is scaled.
+Complaint ReadFrame(const QCommandLineParser& parser, CliOptions& options) {
+    SpriteWork& work = options.sprite;
+    if (parser.isSet(QStringLiteral("crop"))) {
+        static const QRegularExpression crop(
+            QStringLiteral("^([0-9]{1,5}),([0-9]{1,5}),([0-9]{1,5}x[0-9]{1,5})$"));
+        const QString value = parser.value(QStringLiteral("crop"));
+        const QRegularExpressionMatch match = crop.match(value);
+        const auto size = match.hasMatch() ? SizeNamed(match.captured(3)) : std::nullopt;
+        if (!size) {
+            return QStringLiteral(
+                       "Invalid part '%1' for --crop: use X,Y,WIDTHxHEIGHT, for "
+                       "example 0,0,160x100.")
+                .arg(value);
+        }
+        work.crop = QRect(QPoint(match.captured(1).toInt(), match.captured(2).toInt()), *size);
+    }
+    ScreenSize screen{};
+    if (const Complaint c = ReadRule(parser, "screen", kScreens, screen)) {
+        return c;
+    }
+    if (screen.width > 0) {
+        if (work.fill.isValid()) {
+            return ExcludeEachOther("fill", "screen");
+        }
+        work.fill = QSize(screen.width, screen.height);
+    }
+    const int sizes = int(work.fit.isValid()) + int(work.fill.isValid()) + int(work.pad.isValid());
+    if (sizes > 1) {
+        return QStringLiteral("--fit, --fill (or --screen) and --pad exclude each other.");
+    }
+    return ReadRule(parser, "gravity", kGravities, work.gravity);
+}
+
+// --gray, --gamma, --contrast, --brightness and --levels, in that order.
+Complaint ReadTone(const QCommandLineParser& parser, CliOptions& options) {
+    Tone& tone = options.sprite.tone;
+    double contrast = 0;
+    double brightness = 0;
+    Complaint complaint = ReadRule(parser, "gray", kGrayRules, tone.gray);
+    complaint = complaint ? complaint
+                          : ReadNumber(parser, "gamma", kLeastGamma, kMostGamma, false, tone.gamma);
+    complaint = complaint ? complaint : ReadNumber(parser, "contrast", -100, 100, true, contrast);
+    complaint =
+        complaint ? complaint : ReadNumber(parser, "brightness", -255, 255, true, brightness);
+    complaint = complaint ? complaint : ReadRule(parser, "levels", kLevelRules, tone.levels);
+    tone.contrast = int(contrast);
+    tone.brightness = int(brightness);
+    return complaint;
 }
 
 // The options that take no value, and the output and folder names as given.
@@ -413,9 +556,9 @@ Complaint CheckFolderAndInfo(const QCommandLineParser& parser, CliOptions& optio
     return std::nullopt;
 }
 
-constexpr ReadStep kReadSteps[] = {ReadModes,    ReadFormat, ReadAsmStyle,   ReadRows,
-                                   ReadName,     ReadSizes,  ReadBackground, ReadDither,
-                                   ReadSwitches, ReadJobs,   ReadInputs,     CheckFolderAndInfo};
+constexpr ReadStep kReadSteps[] = {
+    ReadModes,  ReadFormat, ReadAsmStyle, ReadRows,     ReadName, ReadSizes,  ReadBackground,
+    ReadDither, ReadFrame,  ReadTone,     ReadSwitches, ReadJobs, ReadInputs, CheckFolderAndInfo};
 
 ParsedCommandLine Parsed(ParsedCommandLine::Action action, const QString& text = QString()) {
     ParsedCommandLine parsed;

@@ -46,5 +46,5 @@ Picture LoadWindowPicture(const QString& path) {
     }
     // Opened as the window opens every file, so a FIFO named .png cannot keep it waiting.
     const OpenedPictureFile opened = OpenPictureFile(path, OtherFiles::Refuse);
-    return DecodeAnyPicture(*opened.file, false);
+    return DecodeAnyPicture(*opened.file, NamedAsOf(path));
 }

@@ -509,22 +509,22 @@ INSTANTIATE_TEST_SUITE_P(
                   {"-f", "c", "-n", "sch\u00f6n", "a.bmp"},
                   "Invalid name 'sch\u00f6n': use an ASCII letter or underscore, then ASCII "
                   "letters, digits and underscores."},
-        UsageCase{
-            "NameCKeyword",
-            {"-f", "c", "-n", "int", "a.bmp"},
-            "The name 'int' is a keyword, register or instruction in this output: choose another."},
-        UsageCase{
-            "NameZ80Register",
-            {"-f", "asm", "-n", "HL", "a.bmp"},
-            "The name 'HL' is a keyword, register or instruction in this output: choose another."},
-        UsageCase{
-            "NameZ80Instruction",
-            {"-f", "asm", "--asm-style", "z80", "-n", "ld", "a.bmp"},
-            "The name 'ld' is a keyword, register or instruction in this output: choose another."},
-        UsageCase{
-            "Name68kRegister",
-            {"-f", "asm", "--asm-style", "motorola", "-n", "d0", "a.bmp"},
-            "The name 'd0' is a keyword, register or instruction in this output: choose another."},
+        UsageCase{"NameCKeyword",
+                  {"-f", "c", "-n", "int", "a.bmp"},
+                  "The name 'int' is reserved in this output (a keyword, a standard name, a "
+                  "register or an instruction): choose another."},
+        UsageCase{"NameZ80Register",
+                  {"-f", "asm", "-n", "HL", "a.bmp"},
+                  "The name 'HL' is reserved in this output (a keyword, a standard name, a "
+                  "register or an instruction): choose another."},
+        UsageCase{"NameZ80Instruction",
+                  {"-f", "asm", "--asm-style", "z80", "-n", "ld", "a.bmp"},
+                  "The name 'ld' is reserved in this output (a keyword, a standard name, a "
+                  "register or an instruction): choose another."},
+        UsageCase{"Name68kRegister",
+                  {"-f", "asm", "--asm-style", "motorola", "-n", "d0", "a.bmp"},
+                  "The name 'd0' is reserved in this output (a keyword, a standard name, a "
+                  "register or an instruction): choose another."},
         UsageCase{"QuietAndVerbose",
                   {"-q", "--verbose", "a.bmp"},
                   "--quiet and --verbose exclude each other."},

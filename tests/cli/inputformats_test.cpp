@@ -87,6 +87,28 @@ TEST_F(InputFormats, PictureLoadsWhateverItIsNamed) {
     EXPECT_EQ(read("stdin.g8.bin"), expected.split('|')[2]);
 }
 
+// TGA as Pillow and ImageMagick write it, plain and run-length, with a colour map, with and
+// without the 2.0 footer: the extension names the format that the content does not.
+TEST_F(InputFormats, EveryTgaGivesTheBytesOfTheSamePictureAsBmp) {
+    const QByteArray expected = convertedAsBmp(FormatPicture());
+    const char* const fixtures[] = {
+        "picture.tga",          "picture-topdown.tga",    "picture-rle.tga",
+        "picture-rgba-rle.tga", "picture-mapped-rle.tga", "imagemagick.tga",
+        "imagemagick-rle.tga",  "imagemagick-mapped.tga"};
+    for (const char* fixture : fixtures) {
+        writeFile(fixture, Contents(QStringLiteral(PENUMBRIX_FORMATS "/%1").arg(fixture)));
+        EXPECT_EQ(converted(fixture), expected) << fixture;
+    }
+    writeFile("gray.tga", Contents(QStringLiteral(PENUMBRIX_FORMATS "/picture-gray-rle.tga")));
+    EXPECT_EQ(converted("gray.tga"), convertedAsBmp(FormatPicture(FormatPalette::Gray)));
+
+    // Without the footer and without the name nothing says TGA.
+    writeFile("nameless", Contents(QStringLiteral(PENUMBRIX_FORMATS "/imagemagick-rle.tga")));
+    const Outcome r = run({"-q", "-m", "bw", "nameless"});
+    EXPECT_EQ(r.exitCode, 1);
+    EXPECT_EQ(r.err, "penumbrix-convert: nameless: Unknown picture format.\n");
+}
+
 // JPEG is lossy: only that it converts, at its size.
 TEST_F(InputFormats, JpegConvertsAtItsSize) {
     writeFile("photo.jpg", ImageBytes(FormatPicture(), "jpeg"));

@@ -404,6 +404,101 @@ TEST_P(CHeader, SheetCompilesStrictlyAndReachesEveryPlaneOfEveryTile) {
     }
 }
 
+// Names the converter must refuse with -n, or make safe when they come from a file name,
+// because a C header cannot take them in some C or C++ standard: the compilers' macros, the
+// names the four headers below declare or define, names of reserved form, keywords of some
+// standard only, and names whose NAME_WIDTH those headers define.
+const char* const kHostileNames[] = {"linux",  "unix",  "i386",  "__LINE__", "_Pragma", "_ship",
+                                     "typeof", "stdin", "errno", "size_t",   "NULL",    "std",
+                                     "index",  "main",  "bool",  "int8",     "size",    "alloca"};
+
+// Names that stay as they are, file name or -n alike.
+const char* const kPlainNames[] = {"ship", "Linux", "Size_t", "_1up", "stdin2"};
+
+// Every C and C++ standard with both compilers, and their default modes (""): one program each.
+const Compiler kEveryStandard[] = {{"gcc", "c", ""},
+                                   {"gcc", "c", "c89"},
+                                   {"gcc", "c", "c99"},
+                                   {"gcc", "c", "c11"},
+                                   {"gcc", "c", "c17"},
+                                   {"gcc", "c", "c2x"},
+                                   {"clang-14", "c", ""},
+                                   {"clang-14", "c", "c89"},
+                                   {"clang-14", "c", "c99"},
+                                   {"clang-14", "c", "c11"},
+                                   {"clang-14", "c", "c17"},
+                                   {"clang-14", "c", "c2x"},
+                                   {"g++", "c++", ""},
+                                   {"g++", "c++", "c++98"},
+                                   {"g++", "c++", "c++11"},
+                                   {"g++", "c++", "c++14"},
+                                   {"g++", "c++", "c++17"},
+                                   {"g++", "c++", "c++20"},
+                                   {"g++", "c++", "c++2b"},
+                                   {"clang++-14", "c++", ""},
+                                   {"clang++-14", "c++", "c++98"},
+                                   {"clang++-14", "c++", "c++11"},
+                                   {"clang++-14", "c++", "c++14"},
+                                   {"clang++-14", "c++", "c++17"},
+                                   {"clang++-14", "c++", "c++20"},
+                                   {"clang++-14", "c++", "c++2b"}};
+
+TEST_F(Sources, NamesOfCHeadersCompileInEveryStandardAfterTheLibraryHeaders) {
+    QByteArray includes =
+        "#include <stdio.h>\n#include <stdlib.h>\n#include <string.h>\n"
+        "#include <stdint.h>\n";
+    QByteArray uses;
+    int count = 0;
+    const auto use = [&](const QString& header, const QString& identifier) {
+        includes += "#include \"" + header.toLatin1() + "\"\n";
+        uses += "    total += sizeof " + identifier.toLatin1() + " + " +
+                identifier.toUpper().toLatin1() + "_WIDTH;\n";
+        ++count;
+    };
+    for (const char* name : kHostileNames) {
+        SCOPED_TRACE(name);
+        const QStringList common{"-q", "-m", "bw", "-f", "c"};
+        Outcome r = run(common + QStringList{"-n", name, "-o", "refused.h", "sprite.bmp"});
+        EXPECT_EQ(r.exitCode, 2);
+        EXPECT_TRUE(r.err.contains("is reserved in this output")) << r.err.toStdString();
+        EXPECT_FALSE(QFile::exists(path("refused.h")));
+        // From the file name it is made safe.
+        const QString header = QStringLiteral("%1.h").arg(name);
+        r = run(common + QStringList{"-o", header, "sprite.bmp"});
+        ASSERT_EQ(r.exitCode, 0) << r.err.toStdString();
+        use(header, QStringLiteral("pic_%1").arg(name));
+    }
+    for (const char* name : kPlainNames) {
+        const QString header = QStringLiteral("%1.h").arg(name);
+        const QString named = QStringLiteral("named_%1.h").arg(name);
+        for (const QStringList& arguments :
+             {QStringList{"-o", header}, QStringList{"-n", name, "-o", named}}) {
+            const Outcome r = run(QStringList{"-q", "-m", "bw", "-f", "c"} + arguments +
+                                  QStringList{"sprite.bmp"});
+            ASSERT_EQ(r.exitCode, 0) << name << ": " << r.err.toStdString();
+        }
+        use(header, name);
+        // The same name twice in one program: the second header stands alone, checked alone.
+        ASSERT_TRUE(read(named).contains(QByteArray("unsigned char ") + name + "[6]"));
+    }
+    writeFile("main.c", includes + "\nint main(void) {\n    size_t total = 0;\n" + uses +
+                            "    printf(\"%lu\\n\", (unsigned long)total);\n    return 0;\n}\n");
+
+    // 12 x 3 in bw: 6 bytes and a width of 12 each.
+    const QByteArray expected = QByteArray::number(count * 18) + '\n';
+    for (const Compiler& c : kEveryStandard) {
+        SCOPED_TRACE(std::string(c.program) + " " + c.standard);
+        QStringList arguments{"-x", c.language, "-Wall", "-Werror", "-o", "program", "main.c"};
+        if (*c.standard != '\0') {
+            arguments << QStringLiteral("-std=%1").arg(c.standard);
+        }
+        QFile::remove(path("program"));
+        const Outcome build = runTool(c.program, arguments);
+        ASSERT_EQ(build.exitCode, 0) << build.err.toStdString();
+        EXPECT_EQ(runTool(path("program"), {}).out, expected);
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(Strict, CHeader,
                          ::testing::Values(Compiler{"gcc", "c", "c89"}, Compiler{"gcc", "c", "c99"},
                                            Compiler{"gcc", "c", "c11"},
