@@ -1,0 +1,200 @@
+#include "output/calcvars.h"
+
+namespace {
+
+constexpr char kPic68kTag = char(0xDF);
+constexpr char kPic68kType = 0x10;
+constexpr char kFolder68kType = 0x1F;
+constexpr char kArchived68k = 3;  // the attribute link software writes; 2 reads as archived too
+constexpr int k68kHeaderSize = 0x3C;
+constexpr int k68kEntrySize = 16;
+constexpr int k68kCommentSize = 40;
+
+constexpr char kPic83Type = 0x07;
+constexpr char kArchived83 = char(0x80);
+constexpr int k83CommentSize = 42;
+constexpr int k83EntryHeader = 0x0D;  // the bytes from the data length to the data's own
+
+struct CalculatorFacts {
+    Calculator calculator;
+    const char* signature;  // 8 bytes
+    const char* single;
+    const char* group;
+};
+
+constexpr CalculatorFacts kFacts[] = {
+    {Calculator::Ti89, "**TI89**", ".89i", ".89g"},
+    {Calculator::Ti92Plus, "**TI92P*", ".9xi", ".9xg"},
+    {Calculator::V200, "**V200**", ".v2i", ".v2g"},
+    {Calculator::Ti83Plus, "**TI83F*", ".8xi", ".8xg"},
+};
+
+const CalculatorFacts& FactsOf(Calculator calculator) {
+    for (const CalculatorFacts& facts : kFacts) {
+        if (facts.calculator == calculator) {
+            return facts;
+        }
+    }
+    return kFacts[0];
+}
+
+void AppendLe16(QByteArray& out, int value) {
+    out += char(value & 0xFF);
+    out += char((value >> 8) & 0xFF);
+}
+
+void AppendBe16(QByteArray& out, int value) {
+    out += char((value >> 8) & 0xFF);
+    out += char(value & 0xFF);
+}
+
+void AppendLe32(QByteArray& out, quint32 value) {
+    AppendLe16(out, int(value & 0xFFFF));
+    AppendLe16(out, int(value >> 16));
+}
+
+// `text` in a field of `size` bytes: cut, or filled with zero bytes.
+void AppendField(QByteArray& out, QByteArrayView text, int size) {
+    const QByteArrayView cut = text.first(qMin<qsizetype>(text.size(), size));
+    out += cut;
+    out += QByteArray(size - cut.size(), '\0');
+}
+
+// The sum of the bytes, modulo 65536: the checksum of both families.
+int ByteSum(QByteArrayView bytes) {
+    quint16 sum = 0;
+    for (char b : bytes) {
+        sum += static_cast<unsigned char>(b);
+    }
+    return sum;
+}
+
+void Append68kEntry(QByteArray& out, quint32 offset, QByteArrayView name, char type, char attribute,
+                    int count) {
+    AppendLe32(out, offset);
+    AppendField(out, name, 8);
+    out += type;
+    out += attribute;
+    AppendLe16(out, count);  // a folder's entry counts its variables; a variable's is 0
+}
+
+QByteArray File68k(const CalcFileHeader& header, const std::vector<CalcVariable>& variables,
+                   bool group) {
+    QByteArray out(FactsOf(header.calculator).signature);
+    out += QByteArray("\x01\x00", 2);
+    AppendField(out, header.folder, 8);
+    AppendField(out, header.comment, k68kCommentSize);
+    const int entries = int(variables.size()) + (group ? 1 : 0);
+    AppendLe16(out, entries);
+    // Each variable's data: 4 zero bytes, the variable, its checksum.
+    quint32 offset = k68kHeaderSize + k68kEntrySize * entries + 6;
+    if (group) {
+        Append68kEntry(out, offset, header.folder, kFolder68kType, 0, int(variables.size()));
+    }
+    for (const CalcVariable& variable : variables) {
+        Append68kEntry(out, offset, variable.name, kPic68kType,
+                       header.archive ? kArchived68k : char(0), 0);
+        offset += 4 + variable.data.size() + 2;
+    }
+    AppendLe32(out, offset);
+    out += QByteArray("\xA5\x5A", 2);
+    for (const CalcVariable& variable : variables) {
+        out += QByteArray(4, '\0');
+        out += variable.data;
+        AppendLe16(out, ByteSum(variable.data));
+    }
+    return out;
+}
+
+QByteArray File83(const CalcFileHeader& header, const std::vector<CalcVariable>& variables) {
+    QByteArray section;
+    for (const CalcVariable& variable : variables) {
+        AppendLe16(section, k83EntryHeader);
+        AppendLe16(section, int(variable.data.size()));
+        section += kPic83Type;
+        AppendField(section, variable.name, 8);
+        section += '\0';  // version
+        section += header.archive ? kArchived83 : '\0';
+        AppendLe16(section, int(variable.data.size()));
+        section += variable.data;
+    }
+    QByteArray out(FactsOf(header.calculator).signature);
+    out += QByteArray("\x1A\x0A\x00", 3);
+    AppendField(out, header.comment, k83CommentSize);
+    AppendLe16(out, int(section.size()));
+    out += section;
+    AppendLe16(out, ByteSum(section));
+    return out;
+}
+
+}  // namespace
+
+bool IsTi68k(Calculator calculator) {
+    return calculator != Calculator::Ti83Plus;
+}
+
+QString CalcExtension(Calculator calculator, bool group) {
+    const CalculatorFacts& facts = FactsOf(calculator);
+    return QLatin1String(group ? facts.group : facts.single);
+}
+
+QByteArray Pic68k(QByteArrayView plane, int width, int height) {
+    const int rowBytes = (width + 7) / 8;
+    const int size = rowBytes * height;
+    QByteArray out;
+    out.reserve(size + 7);
+    AppendBe16(out, 4 + size + 1);
+    AppendBe16(out, height);
+    AppendBe16(out, width);
+    AppendField(out, plane, size);
+    out += kPic68kTag;
+    return out;
+}
+
+QByteArray Pic83(QByteArrayView plane) {
+    constexpr int size = kTi83PicWidth / 8 * kTi83PicHeight;
+    QByteArray out;
+    AppendLe16(out, size);
+    AppendField(out, plane, size);
+    return out;
+}
+
+QByteArray Pic83Token(int number) {
+    return QByteArray("\x60", 1) + char(number == 0 ? 9 : number - 1);
+}
+
+QByteArray CalcVariableFile(const CalcFileHeader& header,
+                            const std::vector<CalcVariable>& variables, bool group) {
+    if (IsTi68k(header.calculator)) {
+        return File68k(header, variables, group || variables.size() > 1);
+    }
+    return File83(header, variables);
+}
+
+std::optional<QString> Calc68kNameRefusal(const QString& name, int maxLength) {
+    bool valid = !name.isEmpty() && name.size() <= maxLength && name[0] >= QLatin1Char('a') &&
+                 name[0] <= QLatin1Char('z');
+    for (QChar c : name) {
+        valid =
+            valid && ((c >= QLatin1Char('a') && c <= QLatin1Char('z')) ||
+                      (c >= QLatin1Char('0') && c <= QLatin1Char('9')) || c == QLatin1Char('_'));
+    }
+    if (valid) {
+        return std::nullopt;
+    }
+    return QStringLiteral(
+               "Invalid calculator name '%1': use at most %2 characters, lower-case ASCII "
+               "letters, digits and underscores, a letter first.")
+        .arg(name)
+        .arg(maxLength);
+}
+
+QByteArray PlaneSuffix(int plane, int planes) {
+    if (planes <= 1) {
+        return QByteArray();
+    }
+    if (planes == 2) {
+        return plane == 0 ? "l" : "d";
+    }
+    return QByteArray::number(plane);
+}

@@ -1,0 +1,60 @@
+// Calculator variable files, as link software sends them: bit planes of a rendition as
+// picture variables with the headers, names and checksums the calculators' files carry.
+// Pure functions from planes to the file's bytes.
+#pragma once
+
+#include <QByteArray>
+#include <QByteArrayView>
+#include <QString>
+#include <optional>
+#include <vector>
+
+enum class Calculator { Ti89, Ti92Plus, V200, Ti83Plus };
+
+// The TI-83 Plus / 84 Plus Pic variable's fixed size.
+inline constexpr int kTi83PicWidth = 96;
+inline constexpr int kTi83PicHeight = 63;
+
+// One variable of a file: its name as the file stores it (68k: the text; TI-83 Plus: the
+// token), and its data as it travels, length word first.
+struct CalcVariable {
+    QByteArray name;
+    QByteArray data;
+};
+
+// What a file says besides its variables.
+struct CalcFileHeader {
+    Calculator calculator = Calculator::Ti89;
+    QByteArray folder = "main";  // 68k only
+    QByteArray comment;          // cut to the format's field
+    bool archive = false;
+};
+
+bool IsTi68k(Calculator calculator);
+
+// ".89i" for a single variable, ".89g" for a group, and the kin of the other calculators.
+QString CalcExtension(Calculator calculator, bool group);
+
+// A plane (rows top down, leftmost pixel in bit 7, (width + 7) / 8 bytes a row) as a 68k PIC:
+// length (BE16), height, width (BE16 each), the rows, the tag 0xDF.
+QByteArray Pic68k(QByteArrayView plane, int width, int height);
+
+// A 96 x 63 plane as a TI-83 Plus Pic: the length (LE16, 756) and the 756 bytes.
+QByteArray Pic83(QByteArrayView plane);
+
+// The name token of Pic1 .. Pic9, Pic0: 60 00 .. 60 08, 60 09.
+QByteArray Pic83Token(int number);
+
+// The file with `variables`, in that order. A 68k file with several variables, or any file
+// when `group`, is a group: the folder's entry first. A TI-83 Plus file holds them one after
+// another either way.
+QByteArray CalcVariableFile(const CalcFileHeader& header,
+                            const std::vector<CalcVariable>& variables, bool group);
+
+// Why `name` cannot name a 68k variable: at most `maxLength` characters, lower-case ASCII
+// letters, digits and underscores, a letter first. Nothing when it can.
+std::optional<QString> Calc68kNameRefusal(const QString& name, int maxLength = 8);
+
+// The suffix of plane `plane` of `planes` in a 68k variable's name: none for one plane; "l"
+// (light, plane 0) and "d" (dark) for two; "0", "1", "2" for three.
+QByteArray PlaneSuffix(int plane, int planes);
