@@ -198,3 +198,24 @@ QByteArray PlaneSuffix(int plane, int planes) {
     }
     return QByteArray::number(plane);
 }
+
+int PicsFrom(int firstPic) {
+    return firstPic == 0 ? 1 : 11 - firstPic;
+}
+
+std::vector<CalcVariable> PlaneVariables(Calculator calculator, const PlaneNaming& naming,
+                                         QByteArrayView bin, int planes, int width, int height) {
+    const qsizetype planeSize = qsizetype((width + 7) / 8) * height;
+    std::vector<CalcVariable> variables;
+    for (int k = 0; k < planes; ++k) {
+        const qsizetype start = qMin(bin.size(), k * planeSize);
+        const QByteArrayView plane = bin.sliced(start, qMin(planeSize, bin.size() - start));
+        if (IsTi68k(calculator)) {
+            variables.push_back(
+                {naming.name + PlaneSuffix(k, planes), Pic68k(plane, width, height)});
+        } else {
+            variables.push_back({Pic83Token((naming.firstPic + k) % 10), Pic83(plane)});
+        }
+    }
+    return variables;
+}

@@ -51,6 +51,22 @@ QByteArray Pic83Token(int number);
 QByteArray CalcVariableFile(const CalcFileHeader& header,
                             const std::vector<CalcVariable>& variables, bool group);
 
+// How a rendition's planes are named: 68k PICs `name` and the plane's suffix; TI-83 Plus
+// Pics from Pic`firstPic` on, in the calculator's order 1 .. 9, 0.
+struct PlaneNaming {
+    QByteArray name;
+    int firstPic = 1;
+};
+
+// How many Pics follow Pic`firstPic` in the order 1 .. 9, 0, itself included.
+int PicsFrom(int firstPic);
+
+// The picture BIN bytes of a rendition, `planes` planes of `width` x `height`, as one picture
+// variable a plane, plane 0 first. A TI-83 Plus picture must be 96 x 63 with at most
+// PicsFrom(firstPic) planes; the caller checks.
+std::vector<CalcVariable> PlaneVariables(Calculator calculator, const PlaneNaming& naming,
+                                         QByteArrayView bin, int planes, int width, int height);
+
 // Why `name` cannot name a 68k variable: at most `maxLength` characters, lower-case ASCII
 // letters, digits and underscores, a letter first. Nothing when it can.
 std::optional<QString> Calc68kNameRefusal(const QString& name, int maxLength = 8);
