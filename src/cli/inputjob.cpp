@@ -7,6 +7,7 @@
 #include <QFileInfo>
 #include <new>
 
+#include "cli/calcoutput.h"
 #include "cli/messages.h"
 #include "cli/reports.h"
 #include "cli/spritework.h"
@@ -209,6 +210,10 @@ void InputJob::writeRendition(const PlannedOutput& out, const Picture& rendition
                               int height) {
     const bool toStandardOutput = IsStandardOutput(out.path);
     blame_ = Named(out.path);
+    if (options_.format == OutputFormat::Var) {
+        writeCalcFiles(out, rendition, width, height);
+        return;
+    }
     if (options_.format == OutputFormat::Bin && !toStandardOutput &&
         !options_.sprite.sheet(width, height)) {
         WritePictureBin(out.path, rendition, out.mode, width, height, [](const QString&) {});
@@ -221,6 +226,21 @@ void InputJob::writeRendition(const PlannedOutput& out, const Picture& rendition
         }
     }
     wrote(out.path);
+}
+
+// Calculator variables, in one file or one a plane.
+void InputJob::writeCalcFiles(const PlannedOutput& out, const Picture& rendition, int width,
+                              int height) {
+    const QByteArray bin = SpriteBin(rendition, out.mode, width, height, options_.sprite);
+    for (const CalcFile& file : CalcFiles(options_, input_, out, bin, width, height)) {
+        blame_ = Named(file.path);
+        if (IsStandardOutput(file.path)) {
+            console_.output(file.bytes);
+        } else {
+            WriteFile(file.path, file.bytes);
+        }
+        wrote(file.path);
+    }
 }
 
 // The bytes of an output written whole: picture BIN bytes, or source text of them.

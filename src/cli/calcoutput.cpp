@@ -1,0 +1,65 @@
+#include "cli/calcoutput.h"
+
+#include <QFileInfo>
+
+#include "cli/outputnames.h"
+#include "platform/errors/exceptions.h"
+
+namespace {
+
+constexpr int kNameLength = 8;
+
+int PlanesOf(TGrayMode mode) {
+    return LevelTableOf(mode)->planes;
+}
+
+// What made the file and from what, as the comment field says it.
+QByteArray Comment(const QString& input) {
+    return "penumbrix-convert: " + QFileInfo(InputForNames(input)).fileName().toLatin1();
+}
+
+}  // namespace
+
+QByteArray CalcVariableName(const CliOptions& options, const QString& input, TGrayMode mode) {
+    if (!options.name.isEmpty() && options.inputs.size() == 1) {
+        return options.name.toLatin1();
+    }
+    QByteArray name;
+    for (QChar c : NameWithoutExtension(InputForNames(input)).toLower()) {
+        if ((c >= QLatin1Char('a') && c <= QLatin1Char('z')) ||
+            (c >= QLatin1Char('0') && c <= QLatin1Char('9')) || c == QLatin1Char('_')) {
+            name += char(c.unicode());
+        }
+    }
+    if (name.isEmpty() || name[0] < 'a' || name[0] > 'z') {
+        name.prepend('p');
+    }
+    return name.left(kNameLength - PlaneSuffix(0, PlanesOf(mode)).size());
+}
+
+std::vector<CalcFile> CalcFiles(const CliOptions& options, const QString& input,
+                                const PlannedOutput& out, const QByteArray& bin, int width,
+                                int height) {
+    const CalcOptions& calc = options.calc;
+    if (!IsTi68k(calc.calculator) && (width != kTi83PicWidth || height != kTi83PicHeight)) {
+        throw Exception(QStringLiteral("A TI-83 Plus picture is %1 x %2 pixels; this one is %3 x "
+                                       "%4: make it %1 x %2 first (--fit %1x%2 keeps its shape).")
+                            .arg(kTi83PicWidth)
+                            .arg(kTi83PicHeight)
+                            .arg(width)
+                            .arg(height));
+    }
+    const PlaneNaming naming{CalcVariableName(options, input, out.mode), calc.firstPic};
+    const std::vector<CalcVariable> variables =
+        PlaneVariables(calc.calculator, naming, bin, PlanesOf(out.mode), width, height);
+    const CalcFileHeader header{calc.calculator, calc.folder.toLatin1(), Comment(input),
+                                calc.archive};
+    if (out.planeFiles.isEmpty()) {
+        return {{out.path, CalcVariableFile(header, variables, variables.size() > 1)}};
+    }
+    std::vector<CalcFile> files;
+    for (std::size_t k = 0; k < variables.size(); ++k) {
+        files.push_back({out.planeFiles[int(k)], CalcVariableFile(header, {variables[k]}, false)});
+    }
+    return files;
+}

@@ -1,0 +1,25 @@
+// The converter's calculator variable outputs (--format var): which files one rendition
+// becomes, their variables' names and the bytes of each. Pure functions of the options.
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+#include <QStringList>
+#include <vector>
+
+#include "cli/outputplan.h"
+
+// The 68k variables' name, before the plane suffix: --name, or the input's file name in
+// lower case, without characters a name cannot hold, a letter first, cut to fit.
+QByteArray CalcVariableName(const CliOptions& options, const QString& input, TGrayMode mode);
+
+struct CalcFile {
+    QString path;
+    QByteArray bytes;
+};
+
+// The files of a rendition (one at `out.path`, or those of `out.planeFiles`), its picture BIN bytes
+// `bin` of `width` x `height`. Raises Exception when the calculator's picture has another size.
+std::vector<CalcFile> CalcFiles(const CliOptions& options, const QString& input,
+                                const PlannedOutput& out, const QByteArray& bin, int width,
+                                int height);
