@@ -18,6 +18,28 @@ QByteArray Comment(const QString& input) {
     return "penumbrix-convert: " + QFileInfo(InputForNames(input)).fileName().toLatin1();
 }
 
+// The gray of each ink of a mode: ink 0 is the last level, white.
+std::vector<int> InkGrays(TGrayMode mode) {
+    const LevelTable& levels = *LevelTableOf(mode);
+    std::vector<int> grays;
+    for (int ink = 0; ink < levels.levels(); ++ink) {
+        grays.push_back(int(levels.colors[levels.levels() - 1 - ink] & 0xFF));
+    }
+    return grays;
+}
+
+void RequireSize(Calculator calculator, int width, int height) {
+    const CalcPictureSize size = RequiredSize(calculator);
+    if (size.width > 0 && (width != size.width || height != size.height)) {
+        throw Exception(QStringLiteral("The calculator's picture is %1 x %2 pixels; this one is "
+                                       "%3 x %4: make it %1 x %2 first.")
+                            .arg(size.width)
+                            .arg(size.height)
+                            .arg(width)
+                            .arg(height));
+    }
+}
+
 }  // namespace
 
 QByteArray CalcVariableName(const CliOptions& options, const QString& input, TGrayMode mode) {
@@ -41,17 +63,16 @@ std::vector<CalcFile> CalcFiles(const CliOptions& options, const QString& input,
                                 const PlannedOutput& out, const QByteArray& bin, int width,
                                 int height) {
     const CalcOptions& calc = options.calc;
-    if (!IsTi68k(calc.calculator) && (width != kTi83PicWidth || height != kTi83PicHeight)) {
-        throw Exception(QStringLiteral("A TI-83 Plus picture is %1 x %2 pixels; this one is %3 x "
-                                       "%4: make it %1 x %2 first (--fit %1x%2 keeps its shape).")
-                            .arg(kTi83PicWidth)
-                            .arg(kTi83PicHeight)
-                            .arg(width)
-                            .arg(height));
-    }
-    const PlaneNaming naming{CalcVariableName(options, input, out.mode), calc.firstPic};
+    RequireSize(calc.calculator, width, height);
     const std::vector<CalcVariable> variables =
-        PlaneVariables(calc.calculator, naming, bin, PlanesOf(out.mode), width, height);
+        IsColour(calc.calculator)
+            ? std::vector<CalcVariable>{ColourPicture(
+                  calc.calculator,
+                  GraysOfBin(bin, PlanesOf(out.mode), width, height, InkGrays(out.mode)),
+                  calc.firstPic)}
+            : PlaneVariables(calc.calculator,
+                             {CalcVariableName(options, input, out.mode), calc.firstPic}, bin,
+                             PlanesOf(out.mode), width, height);
     const CalcFileHeader header{calc.calculator, calc.folder.toLatin1(), Comment(input),
                                 calc.archive};
     if (out.planeFiles.isEmpty()) {

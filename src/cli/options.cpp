@@ -25,7 +25,9 @@ constexpr Named<OutputFormat> kFormats[] = {{"bin", OutputFormat::Bin},
 constexpr Named<Calculator> kCalculators[] = {{"ti89", Calculator::Ti89},
                                               {"ti92p", Calculator::Ti92Plus},
                                               {"v200", Calculator::V200},
-                                              {"ti83p", Calculator::Ti83Plus}};
+                                              {"ti83p", Calculator::Ti83Plus},
+                                              {"ti84pcse", Calculator::Ti84PlusCse},
+                                              {"ti84pce", Calculator::Ti84PlusCe}};
 
 constexpr Named<AsmStyle> kAsmStyles[] = {{"tasm", AsmStyle::Tasm},
                                           {"z80", AsmStyle::Z80},
@@ -151,15 +153,17 @@ constexpr OptionSpec kOptions[] = {
     {nullptr, "calc", "MODEL",
      "With --format var: ti89, ti92p or v200 (a PIC a plane: one plane is "
      "NAME, two NAMEl (light, plane 0) and NAMEd, three NAME0 .. NAME2; "
-     "several in one group file) or ti83p (also the TI-84 Plus: a 96 x 63 "
-     "Pic a plane)."},
+     "several in one group file), ti83p (also the TI-84 Plus: a 96 x 63 "
+     "Pic a plane), ti84pcse (a 265 x 165 colour Pic, each level the nearest "
+     "of the OS's six grays) or ti84pce (a 133 x 83 Image, each level exact)."},
     {nullptr, "calc-single", nullptr,
      "With --format var: one file a plane (NAME.g4.0.89i, ...) in place of a "
      "group file."},
     {nullptr, "folder", "FOLDER", "With --calc ti89, ti92p or v200: the folder (default main)."},
     {nullptr, "pic", "N",
-     "With --calc ti83p: the first Pic, 1 to 9 or 0 (default 1); a gray "
-     "picture's planes take the next ones."},
+     "With --calc ti83p, ti84pcse or ti84pce: the Pic or Image, 1 to 9 or 0 "
+     "(default 1); on the TI-83 Plus a gray picture's planes take the next "
+     "ones."},
     {nullptr, "archive", nullptr, "With --format var: the variables go to the archive."},
     {nullptr, "asm-style", "STYLE",
      "With --format asm: tasm (default; .db $XX), z80 (db, for pasmo and "
@@ -275,7 +279,7 @@ int MostPlanes(const CliOptions& options) {
 // A 68k variable's name leaves room for the plane suffix of the grayest mode asked for.
 Complaint CalcNameComplaint(const CliOptions& options) {
     if (!IsTi68k(options.calc.calculator)) {
-        return QStringLiteral("--name names 68k variables: a TI-83 Plus Pic is chosen with --pic.");
+        return QStringLiteral("--name names 68k variables: a Pic or Image is chosen with --pic.");
     }
     return Calc68kNameRefusal(options.name, 8 - int(PlaneSuffix(0, MostPlanes(options)).size()));
 }
@@ -300,7 +304,7 @@ Complaint ReadCalcOptions(const QCommandLineParser& parser, CalcOptions& calc) {
             return QStringLiteral("Invalid Pic '%1': use 1 to 9 or 0.").arg(value);
         }
         if (IsTi68k(calc.calculator)) {
-            return QStringLiteral("--pic needs --calc ti83p.");
+            return QStringLiteral("--pic needs --calc ti83p, ti84pcse or ti84pce.");
         }
         calc.firstPic = value.toInt();
     }
@@ -332,7 +336,8 @@ Complaint ReadCalc(const QCommandLineParser& parser, CliOptions& options) {
     if (const Complaint complaint = ReadCalcOptions(parser, options.calc)) {
         return complaint;
     }
-    if (!IsTi68k(*calculator) && MostPlanes(options) > PicsFrom(options.calc.firstPic)) {
+    if (*calculator == Calculator::Ti83Plus &&
+        MostPlanes(options) > PicsFrom(options.calc.firstPic)) {
         return QStringLiteral("%1 planes from Pic%2 run past Pic0: choose an earlier --pic.")
             .arg(MostPlanes(options))
             .arg(options.calc.firstPic);

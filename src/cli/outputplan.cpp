@@ -17,7 +17,7 @@ PlannedOutput WithPreview(PlannedOutput out, const CliOptions& options) {
 // Calculator variables: a group file for several planes, unless --calc-single asks for a
 // file a plane, named "ship.g4.0.89i", "ship.g4.1.89i", ...
 void PlanCalcFiles(PlannedOutput& out, const CliOptions& options, const QString& named) {
-    const int planes = LevelTableOf(out.mode)->planes;
+    const int planes = IsColour(options.calc.calculator) ? 1 : LevelTableOf(out.mode)->planes;
     const bool group = planes > 1 && !options.calc.single;
     const QString extension = CalcExtension(options.calc.calculator, group);
     if (out.path.isEmpty()) {

@@ -8,7 +8,7 @@ _penumbrix_convert_options=(
     "-o --output:@file"
     "-d --directory:@dir"
     "-f --format:bin c asm var"
-    "--calc:ti89 ti92p v200 ti83p"
+    "--calc:ti89 ti92p v200 ti83p ti84pcse ti84pce"
     "--calc-single:"
     "--folder:@text"
     "--pic:@text"

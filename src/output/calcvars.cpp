@@ -27,7 +27,25 @@ constexpr CalculatorFacts kFacts[] = {
     {Calculator::Ti92Plus, "**TI92P*", ".9xi", ".9xg"},
     {Calculator::V200, "**V200**", ".v2i", ".v2g"},
     {Calculator::Ti83Plus, "**TI83F*", ".8xi", ".8xg"},
+    {Calculator::Ti84PlusCse, "**TI83F*", ".8ci", ".8ci"},
+    {Calculator::Ti84PlusCe, "**TI83F*", ".8ca", ".8ca"},
 };
+
+constexpr int kImageType = 0x1A;
+constexpr int kColourVersion = 0x0A;
+constexpr char kImageToken = 0x3C;
+
+// The TI-84 Plus C SE's grays: colour number and 5-bit red (= blue, green twice that).
+struct OsGray {
+    int colour;
+    int red5;
+};
+constexpr OsGray kOsGrays[] = {{3, 0}, {15, 10}, {14, 17}, {13, 24}, {12, 28}, {11, 31}};
+
+// A variable's number 1 .. 9, 0 as the second byte of its name token.
+char TokenIndex(int number) {
+    return char(number == 0 ? 9 : number - 1);
+}
 
 const CalculatorFacts& FactsOf(Calculator calculator) {
     for (const CalculatorFacts& facts : kFacts) {
@@ -92,7 +110,8 @@ QByteArray File68k(const CalcFileHeader& header, const std::vector<CalcVariable>
         Append68kEntry(out, offset, header.folder, kFolder68kType, 0, int(variables.size()));
     }
     for (const CalcVariable& variable : variables) {
-        Append68kEntry(out, offset, variable.name, kPic68kType,
+        Append68kEntry(out, offset, variable.name,
+                       variable.type ? char(variable.type) : kPic68kType,
                        header.archive ? kArchived68k : char(0), 0);
         offset += 4 + variable.data.size() + 2;
     }
@@ -111,9 +130,9 @@ QByteArray File83(const CalcFileHeader& header, const std::vector<CalcVariable>&
     for (const CalcVariable& variable : variables) {
         AppendLe16(section, k83EntryHeader);
         AppendLe16(section, int(variable.data.size()));
-        section += kPic83Type;
+        section += variable.type ? char(variable.type) : kPic83Type;
         AppendField(section, variable.name, 8);
-        section += '\0';  // version
+        section += char(variable.version);
         section += header.archive ? kArchived83 : '\0';
         AppendLe16(section, int(variable.data.size()));
         section += variable.data;
@@ -130,7 +149,86 @@ QByteArray File83(const CalcFileHeader& header, const std::vector<CalcVariable>&
 }  // namespace
 
 bool IsTi68k(Calculator calculator) {
-    return calculator != Calculator::Ti83Plus;
+    return calculator == Calculator::Ti89 || calculator == Calculator::Ti92Plus ||
+           calculator == Calculator::V200;
+}
+
+bool IsColour(Calculator calculator) {
+    return calculator == Calculator::Ti84PlusCse || calculator == Calculator::Ti84PlusCe;
+}
+
+CalcPictureSize RequiredSize(Calculator calculator) {
+    switch (calculator) {
+        case Calculator::Ti83Plus:
+            return {kTi83PicWidth, kTi83PicHeight};
+        case Calculator::Ti84PlusCse:
+            return {kCsePicWidth, kCsePicHeight};
+        case Calculator::Ti84PlusCe:
+            return {kCeImageWidth, kCeImageHeight};
+        default:
+            return {};
+    }
+}
+
+int ColourOfGray(int gray) {
+    // Compared in 31sts of 255, the OS's grays being 5-bit values.
+    const OsGray* nearest = &kOsGrays[0];
+    for (const OsGray& g : kOsGrays) {
+        if (qAbs(gray * 31 - g.red5 * 255) < qAbs(gray * 31 - nearest->red5 * 255)) {
+            nearest = &g;
+        }
+    }
+    return nearest->colour;
+}
+
+CalcVariable ColourPicture(Calculator calculator, QByteArrayView grays, int number) {
+    const auto gray = [&grays](int x, int y, int width) {
+        const qsizetype i = qsizetype(y) * width + x;
+        return i < grays.size() ? static_cast<unsigned char>(grays[i]) : 255;
+    };
+    QByteArray data;
+    if (calculator == Calculator::Ti84PlusCe) {
+        constexpr int rowBytes = kCeImageWidth * 2 + 2;
+        AppendLe16(data, 1 + kCeImageHeight * rowBytes);
+        data += char(0x81);
+        for (int y = kCeImageHeight - 1; y >= 0; --y) {  // bottom-up
+            for (int x = 0; x < kCeImageWidth; ++x) {
+                const int g = gray(x, y, kCeImageWidth);
+                AppendLe16(data, (g >> 3) << 11 | (g >> 2) << 5 | g >> 3);
+            }
+            data += QByteArray(2, '\0');
+        }
+        return {QByteArray(1, kImageToken) + TokenIndex(number), data, kImageType, kColourVersion};
+    }
+    constexpr int rowBytes = (kCsePicWidth + 1) / 2;
+    AppendLe16(data, rowBytes * kCsePicHeight);
+    for (int y = 0; y < kCsePicHeight; ++y) {
+        for (int x = 0; x < rowBytes * 2; x += 2) {
+            const int right = x + 1 < kCsePicWidth ? ColourOfGray(gray(x + 1, y, kCsePicWidth)) : 0;
+            data += char(ColourOfGray(gray(x, y, kCsePicWidth)) << 4 | right);
+        }
+    }
+    return {Pic83Token(number), data, 0, kColourVersion};
+}
+
+QByteArray GraysOfBin(QByteArrayView bin, int planes, int width, int height,
+                      const std::vector<int>& inkGrays) {
+    const int rowBytes = (width + 7) / 8;
+    const qsizetype planeSize = qsizetype(rowBytes) * height;
+    QByteArray grays(qsizetype(width) * height, '\0');
+    for (int y = 0; y < height; ++y) {
+        for (int x = 0; x < width; ++x) {
+            int ink = 0;
+            for (int k = 0; k < planes; ++k) {
+                const qsizetype i = k * planeSize + qsizetype(y) * rowBytes + x / 8;
+                const bool bit =
+                    i < bin.size() && (static_cast<unsigned char>(bin[i]) >> (7 - x % 8)) & 1;
+                ink |= int(bit) << k;
+            }
+            grays[qsizetype(y) * width + x] = char(inkGrays.at(ink));
+        }
+    }
+    return grays;
 }
 
 QString CalcExtension(Calculator calculator, bool group) {
@@ -160,7 +258,7 @@ QByteArray Pic83(QByteArrayView plane) {
 }
 
 QByteArray Pic83Token(int number) {
-    return QByteArray("\x60", 1) + char(number == 0 ? 9 : number - 1);
+    return QByteArray("\x60", 1) + TokenIndex(number);
 }
 
 QByteArray CalcVariableFile(const CalcFileHeader& header,

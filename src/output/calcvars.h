@@ -9,17 +9,25 @@
 #include <optional>
 #include <vector>
 
-enum class Calculator { Ti89, Ti92Plus, V200, Ti83Plus };
+enum class Calculator { Ti89, Ti92Plus, V200, Ti83Plus, Ti84PlusCse, Ti84PlusCe };
 
 // The TI-83 Plus / 84 Plus Pic variable's fixed size.
 inline constexpr int kTi83PicWidth = 96;
 inline constexpr int kTi83PicHeight = 63;
+// The TI-84 Plus C SE Pic's visible size (each row holds one more, hidden, pixel) and the
+// TI-84 Plus CE Image's.
+inline constexpr int kCsePicWidth = 265;
+inline constexpr int kCsePicHeight = 165;
+inline constexpr int kCeImageWidth = 133;
+inline constexpr int kCeImageHeight = 83;
 
 // One variable of a file: its name as the file stores it (68k: the text; TI-83 Plus: the
 // token), and its data as it travels, length word first.
 struct CalcVariable {
     QByteArray name;
     QByteArray data;
+    int type = 0;  // 0: the calculator's picture type (0x10 on 68k, 0x07 on the others)
+    int version = 0;
 };
 
 // What a file says besides its variables.
@@ -31,6 +39,14 @@ struct CalcFileHeader {
 };
 
 bool IsTi68k(Calculator calculator);
+bool IsColour(Calculator calculator);
+
+// The size a picture for the calculator must have; invalid for any size (68k).
+struct CalcPictureSize {
+    int width = 0;
+    int height = 0;
+};
+CalcPictureSize RequiredSize(Calculator calculator);
 
 // ".89i" for a single variable, ".89g" for a group, and the kin of the other calculators.
 QString CalcExtension(Calculator calculator, bool group);
@@ -50,6 +66,21 @@ QByteArray Pic83Token(int number);
 // another either way.
 QByteArray CalcVariableFile(const CalcFileHeader& header,
                             const std::vector<CalcVariable>& variables, bool group);
+
+// A colour calculator's picture of a rendition: `grays` one byte a pixel (0 black .. 255
+// white), rows top down, of the calculator's RequiredSize. The TI-84 Plus C SE gets a Pic,
+// each gray the nearest of the OS's six (ColourOfGray); the TI-84 Plus CE an Image, each gray
+// exact in RGB565. Named by the number `number` (1 .. 9, 0).
+CalcVariable ColourPicture(Calculator calculator, QByteArrayView grays, int number);
+
+// The TI-84 Plus C SE colour (1 .. 15) nearest a gray: white 11, light gray 12, medium gray
+// 13, gray 14, dark gray 15, black 3.
+int ColourOfGray(int gray);
+
+// The grays of a picture BIN file's pixels: each pixel's ink (its bits from the planes) made
+// the gray `inkGrays[ink]`.
+QByteArray GraysOfBin(QByteArrayView bin, int planes, int width, int height,
+                      const std::vector<int>& inkGrays);
 
 // How a rendition's planes are named: 68k PICs `name` and the plane's suffix; TI-83 Plus
 // Pics from Pic`firstPic` on, in the calculator's order 1 .. 9, 0.

@@ -82,6 +82,28 @@ TEST_F(CalcVarsCli, Ti83PicsAre96By63FromThePicAskedFor) {
     EXPECT_FALSE(files().contains(QStringLiteral("small.bw.8xi")));
 }
 
+TEST_F(CalcVarsCli, ColourCalculatorsGetOnePictureOfTheirSize) {
+    QImage picture(kCeImageWidth, kCeImageHeight, QImage::Format_RGB32);
+    for (int y = 0; y < picture.height(); ++y) {
+        for (int x = 0; x < picture.width(); ++x) {
+            picture.setPixel(x, y, qRgb(x + y, x + y, x + y));
+        }
+    }
+    writeBmp("sky.bmp", picture);
+    Outcome r = run({"-q", "-m", "g8", "-f", "var", "--calc", "ti84pce", "--pic", "2", "sky.bmp"});
+    ASSERT_EQ(r.exitCode, 0) << r.err.toStdString();
+    r = run({"-q", "-m", "g8", "-o", "sky.bin", "sky.bmp"});
+    const QByteArray grays = GraysOfBin(read("sky.bin"), 3, kCeImageWidth, kCeImageHeight,
+                                        {255, 219, 183, 147, 111, 75, 39, 0});
+    EXPECT_EQ(read("sky.g8.8ca"),
+              CalcVariableFile({Calculator::Ti84PlusCe, "main", Comment("sky.bmp"), false},
+                               {ColourPicture(Calculator::Ti84PlusCe, grays, 2)}, false));
+
+    r = run({"-q", "-m", "g4", "-f", "var", "--calc", "ti84pcse", "sky.bmp"});
+    EXPECT_EQ(r.exitCode, 1);
+    EXPECT_TRUE(r.err.contains("is 265 x 165 pixels; this one is 133 x 83")) << r.err.toStdString();
+}
+
 struct Refusal {
     QStringList arguments;
     const char* complaint;
@@ -89,17 +111,18 @@ struct Refusal {
 
 TEST(CalcVarsOptions, MistakesAreRefusedWithTheRule) {
     const Refusal refusals[] = {
-        {{"-f", "var"}, "--format var needs --calc ti89, ti92p, v200 or ti83p."},
+        {{"-f", "var"}, "--format var needs --calc ti89, ti92p, v200, ti83p, ti84pcse or ti84pce."},
         {{"--calc", "ti89"}, "--calc needs --format var."},
         {{"--archive"}, "--archive needs --format var."},
         {{"-f", "var", "--calc", "ti84"},
-         "Unknown calculator 'ti84': use ti89, ti92p, v200 or ti83p."},
+         "Unknown calculator 'ti84': use ti89, ti92p, v200, ti83p, ti84pcse or ti84pce."},
         {{"-f", "var", "--calc", "ti83p", "--folder", "pics"},
          "--folder needs --calc ti89, ti92p or v200."},
         {{"-f", "var", "--calc", "ti89", "--folder", "Pics"},
          "Invalid calculator name 'Pics': use at most 8 characters, lower-case ASCII letters, "
          "digits and underscores, a letter first."},
-        {{"-f", "var", "--calc", "ti89", "--pic", "2"}, "--pic needs --calc ti83p."},
+        {{"-f", "var", "--calc", "ti89", "--pic", "2"},
+         "--pic needs --calc ti83p, ti84pcse or ti84pce."},
         {{"-f", "var", "--calc", "ti83p", "--pic", "10"}, "Invalid Pic '10': use 1 to 9 or 0."},
         {{"-f", "var", "--calc", "ti83p", "--pic", "9", "-m", "g8"},
          "3 planes from Pic9 run past Pic0: choose an earlier --pic."},
@@ -110,7 +133,7 @@ TEST(CalcVarsOptions, MistakesAreRefusedWithTheRule) {
          "Invalid calculator name '1a': use at most 8 characters, lower-case ASCII letters, "
          "digits and underscores, a letter first."},
         {{"-f", "var", "--calc", "ti83p", "-n", "a"},
-         "--name names 68k variables: a TI-83 Plus Pic is chosen with --pic."},
+         "--name names 68k variables: a Pic or Image is chosen with --pic."},
         {{"-f", "var", "--calc", "ti89", "--tiles", "8x8"},
          "--tiles needs --format bin, c or asm."},
         {{"-f", "var", "--calc", "ti89", "--mask"}, "--mask needs --format bin, c or asm."},

@@ -59,7 +59,7 @@ cases=(
     "--mode = g|$g_modes"
     "-f |asm bin c var"
     "--format=|asm bin c var"
-    "--calc |ti83p ti89 ti92p v200"
+    "--calc |ti83p ti84pce ti84pcse ti89 ti92p v200"
     "-m g4 -f a|asm"
     "|-dash.bmp B.BMP a.bmp art pic.bmp sub"
     "a|a.bmp art"

@@ -97,6 +97,31 @@ TEST(CalcVars, NamesFollowTheCalculatorsRule) {
     EXPECT_TRUE(Calc68kNameRefusal(QStringLiteral("abcdefgh"), 7));
 }
 
+// Each mode's levels onto the TI-84 Plus C SE's six grays, as the manual page gives them.
+TEST(CalcVars, LevelsFoldOntoTheSixGrays) {
+    constexpr int black = 3, dark = 15, gray = 14, medium = 13, light = 12, white = 11;
+    const struct {
+        int level;
+        int colour;
+    } cases[] = {{0x00, black}, {0x27, black},  {0x4B, dark},   {0x6F, dark},  {0x80, gray},
+                 {0x93, gray},  {0xB7, medium}, {0xC0, medium}, {0xDB, light}, {0xFF, white}};
+    for (const auto& [level, colour] : cases) {
+        EXPECT_EQ(ColourOfGray(level), colour) << level;
+    }
+}
+
+TEST(CalcVars, ColourPicturesHaveTheirFixedSizes) {
+    const CalcVariable pic = ColourPicture(Calculator::Ti84PlusCse, QByteArray(), 1);
+    EXPECT_EQ(pic.data.size(), 2 + 21945);
+    EXPECT_EQ(pic.data.first(4), Bytes({0xB9, 0x55, 0xBB, 0xBB}));  // white, white
+    EXPECT_EQ(pic.data[2 + 132], char(0xB0));                       // the hidden 266th pixel
+    EXPECT_EQ(pic.name + char(pic.version), Bytes({0x60, 0x00, 0x0A}));
+    const CalcVariable image = ColourPicture(Calculator::Ti84PlusCe, QByteArray(133 * 83, 0), 0);
+    EXPECT_EQ(image.data.size(), 2 + 22245);
+    EXPECT_EQ(image.data.first(5), Bytes({0xE5, 0x56, 0x81, 0x00, 0x00}));
+    EXPECT_EQ(image.name + char(image.type), Bytes({0x3C, 0x09, 0x1A}));
+}
+
 TEST(CalcVars, PlaneSuffixesAndExtensions) {
     EXPECT_EQ(PlaneSuffix(0, 1), "");
     EXPECT_EQ(PlaneSuffix(0, 2) + PlaneSuffix(1, 2), "ld");

@@ -32,6 +32,10 @@ CalcModel ModelOf(Calculator calculator) {
             return CALC_V200;
         case Calculator::Ti83Plus:
             return CALC_TI83P;
+        case Calculator::Ti84PlusCse:
+            return CALC_TI84PC;
+        case Calculator::Ti84PlusCe:
+            return CALC_TI84PCE_USB;
         default:
             return CALC_TI89;
     }
@@ -54,8 +58,10 @@ Content ReadWithLibrary(const QString& path) {
 }
 
 // The same variables built as the library's structures and written by it.
+// `names` in place of the variables' when given: the library takes some as the calculator shows
+// them.
 QByteArray LibraryWrites(const CalcFileHeader& header, const std::vector<CalcVariable>& variables,
-                         const QString& path) {
+                         const QString& path, const QList<QByteArray>& names = {}) {
     const CalcModel model = ModelOf(header.calculator);
     Content content(tifiles_content_create_regular(model));
     qstrncpy(content->default_folder, header.folder.constData(), sizeof(content->default_folder));
@@ -67,8 +73,12 @@ QByteArray LibraryWrites(const CalcFileHeader& header, const std::vector<CalcVar
         entry->size = uint32_t(data.size());  // which it leaves unset
         std::copy(data.begin(), data.end(), entry->data);
         qstrncpy(entry->folder, header.folder.constData(), sizeof(entry->folder));
-        qstrncpy(entry->name, variables[i].name.constData(), sizeof(entry->name));
-        entry->type = IsTi68k(header.calculator) ? 0x10 : 0x07;
+        qstrncpy(entry->name, (names.isEmpty() ? variables[i].name : names[i]).constData(),
+                 sizeof(entry->name));
+        entry->type = variables[i].type            ? variables[i].type
+                      : IsTi68k(header.calculator) ? 0x10
+                                                   : 0x07;
+        entry->version = uint8_t(variables[i].version);
         entry->attr = header.archive ? ATTRB_ARCHIVED : ATTRB_NONE;
         tifiles_content_add_entry(content.get(), entry);
     }
@@ -154,6 +164,67 @@ TEST_P(LibtifilesReads, EveryFieldAndTheLibrarysOwnBytes) {
         expected.replace(0, 8, "**TI92P*");
     }
     EXPECT_EQ(LibraryWrites(header, variables, theirs), expected);
+}
+
+// A colour picture of a gray picture's renditions, its pixels checked one by one against the
+// grays of the BIN file's inks.
+TEST(LibtifilesColour, PicAndImageHoldEachPixelsColour) {
+    tifiles_library_init();
+    QTemporaryDir dir;
+    for (Calculator calculator : {Calculator::Ti84PlusCse, Calculator::Ti84PlusCe}) {
+        SCOPED_TRACE(int(calculator));
+        const auto [w, h] = RequiredSize(calculator);
+        const QByteArray bin = PackPictureBin(GrayPicture(gmG8, w, h), gmG8, w, h);
+        const std::vector<int> inkGrays{255, 219, 183, 147, 111, 75, 39, 0};
+        const QByteArray grays = GraysOfBin(bin, 3, w, h, inkGrays);
+        const CalcFileHeader header{calculator, "main", "Penumbrix: sky.png", true};
+        const std::vector<CalcVariable> variables{ColourPicture(calculator, grays, 0)};
+        const QString ours =
+            dir.filePath(QStringLiteral("ours") + CalcExtension(calculator, false));
+        WriteAll(ours, CalcVariableFile(header, variables, false));
+
+        const Content content = ReadWithLibrary(ours);
+        ASSERT_TRUE(content);
+        EXPECT_EQ(content->stored_checksum, content->checksum);
+        ASSERT_EQ(content->num_entries, 1u);
+        const VarEntry& entry = *content->entries[0];
+        EXPECT_EQ(entry.attr, ATTRB_ARCHIVED);
+        EXPECT_EQ(entry.version, 0x0A);
+        const QByteArray data(reinterpret_cast<const char*>(entry.data), entry.size);
+        const auto gray = [&](int x, int y) {
+            return static_cast<unsigned char>(grays[y * w + x]);
+        };
+        if (calculator == Calculator::Ti84PlusCse) {
+            EXPECT_EQ(entry.type, 0x07);
+            EXPECT_EQ(ShownName(calculator, entry), "Pic0");
+            ASSERT_EQ(data.size(), 2 + 21945);
+            for (int y = 0; y < h; ++y) {
+                for (int x = 0; x < w; ++x) {
+                    const unsigned char byte = data[2 + y * 133 + x / 2];
+                    ASSERT_EQ(x % 2 ? byte & 0xF : byte >> 4, ColourOfGray(gray(x, y)))
+                        << x << ',' << y;
+                }
+            }
+        } else {
+            EXPECT_EQ(entry.type, 0x1A);
+            EXPECT_EQ(QByteArray(entry.name), "\x3C\x09");  // Image0
+            ASSERT_EQ(data.size(), 2 + 22245);
+            EXPECT_EQ(quint8(data[2]), 0x81);
+            for (int y = 0; y < h; ++y) {
+                for (int x = 0; x < w; ++x) {
+                    const qsizetype at = 3 + qsizetype(h - 1 - y) * 268 + x * 2;
+                    const int rgb = quint8(data[at]) | quint8(data[at + 1]) << 8;
+                    const int g = gray(x, y);
+                    ASSERT_EQ(rgb, (g >> 3) << 11 | (g >> 2) << 5 | g >> 3) << x << ',' << y;
+                }
+            }
+        }
+        const QString theirs =
+            dir.filePath(QStringLiteral("theirs") + CalcExtension(calculator, false));
+        // Its writer takes the Image's name as shown, the Pic's as stored.
+        const QList<QByteArray> names{calculator == Calculator::Ti84PlusCe ? "Image0" : "\x60\x09"};
+        EXPECT_EQ(LibraryWrites(header, variables, theirs, names), ReadAll(ours));
+    }
 }
 
 // The comparison of checksums above catches a wrong one, which the library only warns of.
