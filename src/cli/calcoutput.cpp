@@ -1,13 +1,17 @@
 #include "cli/calcoutput.h"
 
+#include <QFile>
 #include <QFileInfo>
 
 #include "cli/outputnames.h"
+#include "output/calcvarsreader.h"
 #include "platform/errors/exceptions.h"
 
 namespace {
 
 constexpr int kNameLength = 8;
+// Larger than any calculator's memory: a larger file is no variable file.
+constexpr qint64 kLargestCalcFile = 8 << 20;
 
 int PlanesOf(TGrayMode mode) {
     return LevelTableOf(mode)->planes;
@@ -83,4 +87,17 @@ std::vector<CalcFile> CalcFiles(const CliOptions& options, const QString& input,
         files.push_back({out.planeFiles[int(k)], CalcVariableFile(header, {variables[k]}, false)});
     }
     return files;
+}
+
+std::optional<Picture> LoadCalcVariableFile(const QString& path) {
+    // Only a plain file is looked into, so that no stream is read away from the loaders.
+    QFile file(path);
+    if (!QFileInfo(file).isFile() || !file.open(QIODevice::ReadOnly) ||
+        !StartsAsCalcVariableFile(file.peek(8))) {
+        return std::nullopt;
+    }
+    if (file.size() > kLargestCalcFile) {
+        throw Exception(QStringLiteral("The calculator file is too large."));
+    }
+    return DecodeCalcVariableFile(file.readAll());
 }

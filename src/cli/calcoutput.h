@@ -5,6 +5,7 @@
 #include <QByteArray>
 #include <QString>
 #include <QStringList>
+#include <optional>
 #include <vector>
 
 #include "cli/outputplan.h"
@@ -23,3 +24,7 @@ struct CalcFile {
 std::vector<CalcFile> CalcFiles(const CliOptions& options, const QString& input,
                                 const PlannedOutput& out, const QByteArray& bin, int width,
                                 int height);
+
+// The picture of a plain file that begins as a calculator variable file
+// (calcvarsreader.h); nothing for any other file, which the picture loaders then take.
+std::optional<Picture> LoadCalcVariableFile(const QString& path);

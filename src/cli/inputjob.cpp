@@ -61,6 +61,9 @@ Picture LoadInput(const QString& input) {
     if (IsStandardInput(input)) {
         return LoadAnyPictureStream(STDIN_FILENO);
     }
+    if (std::optional<Picture> variables = LoadCalcVariableFile(input)) {
+        return std::move(*variables);
+    }
     return LoadAnyPicture(input);
 }
 

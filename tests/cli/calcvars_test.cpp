@@ -104,6 +104,67 @@ TEST_F(CalcVarsCli, ColourCalculatorsGetOnePictureOfTheirSize) {
     EXPECT_TRUE(r.err.contains("is 265 x 165 pixels; this one is 133 x 83")) << r.err.toStdString();
 }
 
+// Every kind of file read back as input gives the picture BIN file it was made of.
+TEST_F(CalcVarsCli, FilesReadBackGiveTheirBinFiles) {
+    writeBmp("ship.bmp", ExamplePicture());
+    QImage screen(kTi83PicWidth, kTi83PicHeight, QImage::Format_RGB32);
+    for (int y = 0; y < screen.height(); ++y) {
+        for (int x = 0; x < screen.width(); ++x) {
+            screen.setPixel(x, y, qRgb(x * 2 + y, x * 2 + y, x * 2 + y));
+        }
+    }
+    writeBmp("screen.bmp", screen);
+    writeBmp("sky.bmp", screen.copy(0, 0, kCeImageWidth > 96 ? 96 : kCeImageWidth, 63)
+                            .scaled(kCeImageWidth, kCeImageHeight));
+    const struct {
+        const char* input;
+        const char* mode;
+        const char* calc;
+        const char* file;
+    } cases[] = {{"ship.bmp", "g4", "ti89", "ship.g4.89g"},
+                 {"ship.bmp", "g8", "ti92p", "ship.g8.9xg"},
+                 {"ship.bmp", "bw", "v200", "ship.bw.v2i"},
+                 {"screen.bmp", "g4", "ti83p", "screen.g4.8xg"},
+                 {"screen.bmp", "bw", "ti83p", "screen.bw.8xi"},
+                 {"sky.bmp", "g8", "ti84pce", "sky.g8.8ca"}};
+    for (const auto& [input, mode, calc, file] : cases) {
+        SCOPED_TRACE(file);
+        Outcome r = run({"-q", "-m", mode, "-f", "var", "--calc", calc, input});
+        ASSERT_EQ(r.exitCode, 0) << r.err.toStdString();
+        r = run({"-q", "-m", mode, "-o", "direct.bin", input});
+        r = run({"-q", "-m", mode, "-o", "back.bin", file});
+        ASSERT_EQ(r.exitCode, 0) << r.err.toStdString();
+        EXPECT_EQ(read("back.bin"), read("direct.bin"));
+    }
+}
+
+TEST_F(CalcVarsCli, DamagedFilesAreRefusedWhole) {
+    writeBmp("ship.bmp", ExamplePicture());
+    ASSERT_EQ(run({"-q", "-m", "g4", "-f", "var", "--calc", "ti89", "ship.bmp"}).exitCode, 0);
+    const QByteArray good = read("ship.g4.89g");
+    QByteArray badSum = good;
+    badSum[badSum.size() - 1] = char(badSum[badSum.size() - 1] ^ 1);
+    // The first PIC (at 0x72, after 4 zero bytes) one row taller than its length word says,
+    // its checksum made to match.
+    QByteArray badLength = good;
+    badLength[0x79] = char(badLength[0x79] + 1);
+    badLength[0x81] = char(badLength[0x81] + 1);
+    const struct {
+        QByteArray bytes;
+        const char* why;
+    } cases[] = {{badSum, "a variable's checksum is wrong"},
+                 {good.first(good.size() - 3), "it ends inside its data"},
+                 {badLength, "a PIC's length word does not match its size"}};
+    for (const auto& [bytes, why] : cases) {
+        writeFile("bad.89g", bytes);
+        const Outcome r = run({"-q", "-m", "g4", "-o", "bad.bin", "bad.89g"});
+        EXPECT_EQ(r.exitCode, 1);
+        EXPECT_TRUE(r.err.contains(QByteArray("Damaged calculator file: ") + why))
+            << r.err.toStdString();
+        EXPECT_FALSE(files().contains(QStringLiteral("bad.bin")));
+    }
+}
+
 struct Refusal {
     QStringList arguments;
     const char* complaint;

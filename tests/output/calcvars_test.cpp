@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include "bytes.h"
+#include "output/calcvarsreader.h"
+#include "platform/errors/exceptions.h"
 
 namespace {
 
@@ -120,6 +122,54 @@ TEST(CalcVars, ColourPicturesHaveTheirFixedSizes) {
     EXPECT_EQ(image.data.size(), 2 + 22245);
     EXPECT_EQ(image.data.first(5), Bytes({0xE5, 0x56, 0x81, 0x00, 0x00}));
     EXPECT_EQ(image.name + char(image.type), Bytes({0x3C, 0x09, 0x1A}));
+}
+
+// The refusal of a file, or "" when it is read.
+std::string Refusal(const QByteArray& file) {
+    try {
+        DecodeCalcVariableFile(file);
+        return "";
+    } catch (const Exception& e) {
+        return e.message().toStdString();
+    }
+}
+
+TEST(CalcVarsReader, DamagedOrForeignFilesAreRefused) {
+    const QByteArray pic = CalcVariableFile({Calculator::Ti83Plus, "main", "", false},
+                                            {{Pic83Token(1), Pic83(QByteArray())}}, false);
+    ASSERT_EQ(Refusal(pic), "");
+    QByteArray lengths = pic;
+    // The entry's second length one more, the section's sum made to match.
+    lengths[55 + 15] = char(lengths[55 + 15] + 1);
+    lengths[lengths.size() - 2] = char(lengths[lengths.size() - 2] + 1);
+    QByteArray sum = pic;
+    sum[sum.size() - 1] = char(sum[sum.size() - 1] + 1);
+    QByteArray foreign = CalcVariableFile({Calculator::Ti89, "main", "", false},
+                                          {{"text", Bytes({0, 2, 0, 0}), 0x0C}}, false);
+    const struct {
+        QByteArray file;
+        const char* refusal;
+    } cases[] = {{pic.first(100), "Damaged calculator file: it ends inside its data."},
+                 {sum, "Damaged calculator file: its checksum is wrong."},
+                 {lengths, "Damaged calculator file: a variable's two lengths differ."},
+                 {foreign, "The calculator file holds a variable that is no picture."}};
+    for (const auto& [file, refusal] : cases) {
+        EXPECT_EQ(Refusal(file), refusal);
+    }
+}
+
+TEST(CalcVarsReader, ColourPicGivesTheOsColours) {
+    QByteArray grays(kCsePicWidth * kCsePicHeight, char(255));
+    grays[1] = char(0x80);  // gray, colour 14: (17, 34, 17)
+    grays[2] = 0;
+    const CalcVariable pic = ColourPicture(Calculator::Ti84PlusCse, grays, 1);
+    const Picture read = DecodeCalcVariableFile(
+        CalcVariableFile({Calculator::Ti84PlusCse, "main", "", false}, {pic}, false));
+    ASSERT_EQ(read.width(), kCsePicWidth);
+    const QImage image = read.image();
+    EXPECT_EQ(image.pixel(0, 0), qRgb(255, 255, 255));
+    EXPECT_EQ(image.pixel(1, 0), qRgb(17 * 255 / 31, 34 * 255 / 63, 17 * 255 / 31));
+    EXPECT_EQ(image.pixel(2, 0), qRgb(0, 0, 0));
 }
 
 TEST(CalcVars, PlaneSuffixesAndExtensions) {
