@@ -5,7 +5,9 @@
 
 #include "cli/outputnames.h"
 #include "output/calcvarsreader.h"
+#include "output/picturebin.h"
 #include "platform/errors/exceptions.h"
+#include "platform/pictures/pictureloader.h"
 
 namespace {
 
@@ -100,4 +102,13 @@ std::optional<Picture> LoadCalcVariableFile(const QString& path) {
         throw Exception(QStringLiteral("The calculator file is too large."));
     }
     return DecodeCalcVariableFile(file.readAll());
+}
+
+Picture LoadPictureBin(const QString& path, const CliOptions& options) {
+    const qint64 size =
+        PictureBinSize(options.modes.front(), options.binSize.width(), options.binSize.height());
+    // One byte more than the file should have tells a longer file from a right one.
+    const QByteArray bytes = OpenPictureFile(path, OtherFiles::Refuse).file->read(size + 1);
+    return DecodePictureBin(bytes, PlanesOf(options.modes.front()), options.binSize.width(),
+                            options.binSize.height());
 }

@@ -28,3 +28,6 @@ std::vector<CalcFile> CalcFiles(const CliOptions& options, const QString& input,
 // The picture of a plain file that begins as a calculator variable file
 // (calcvarsreader.h); nothing for any other file, which the picture loaders then take.
 std::optional<Picture> LoadCalcVariableFile(const QString& path);
+
+// The picture BIN file `path` of --bin-size in the one mode asked for (DecodePictureBin).
+Picture LoadPictureBin(const QString& path, const CliOptions& options);

@@ -57,7 +57,10 @@ QByteArray FileKey(const QString& path) {
 
 // The format comes from the content. Anything but a plain file (a pipe, a FIFO, a device) is
 // read as a stream.
-Picture LoadInput(const QString& input) {
+Picture LoadInput(const QString& input, const CliOptions& options) {
+    if (options.binSize.isValid()) {
+        return LoadPictureBin(input, options);
+    }
     if (IsStandardInput(input)) {
         return LoadAnyPictureStream(STDIN_FILENO);
     }
@@ -121,7 +124,7 @@ Picture InputJob::load() {
     memory_ = shared_.memory.reserve(IsStandardInput(input_)
                                          ? shared_.memory.total()
                                          : PictureBytesToReserve(input_, shared_.memory.total()));
-    return LoadInput(input_);
+    return LoadInput(input_, options_);
 }
 
 void InputJob::describe() {

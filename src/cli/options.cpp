@@ -178,6 +178,9 @@ constexpr OptionSpec kOptions[] = {
      "is appended (NAME_g4); with several FILEs each keeps its default. "
      "With --format var: the variable's name (default: from FILE's name), at "
      "most 8 characters, 7 for gray, lower case, a letter first."},
+    {nullptr, "bin-size", "WxH",
+     "Read each FILE as a picture BIN file of WxH pixels in the one mode of "
+     "-m, to convert it again or check it (with --preview)."},
     {nullptr, "fit", "WxH",
      "Scale a larger picture down to fit inside WxH (for example 128x64), "
      "keeping its aspect ratio, by area averaging, before converting."},
@@ -402,6 +405,18 @@ Complaint ReadSizes(const QCommandLineParser& parser, CliOptions& options) {
         const char* example;
         QSize SpriteWork::*size;
     } sizes[] = {{"fit", "128x64", &SpriteWork::fit}, {"tiles", "16x16", &SpriteWork::tiles}};
+    if (parser.isSet(QStringLiteral("bin-size"))) {
+        const QString value = parser.value(QStringLiteral("bin-size"));
+        const auto parsed = SizeNamed(value);
+        if (!parsed) {
+            return InvalidSize(value, "bin-size", "96x64");
+        }
+        if (options.modes.size() != 1) {
+            return QStringLiteral("--bin-size needs one mode (-m %1): the BIN file's planes.")
+                .arg(Choices(ModeNames(false)));
+        }
+        options.binSize = *parsed;
+    }
     for (const auto& [option, example, size] : sizes) {
         if (parser.isSet(QLatin1String(option))) {
             const QString value = parser.value(QLatin1String(option));
@@ -492,6 +507,9 @@ Complaint ReadInputs(const QCommandLineParser& parser, CliOptions& options) {
     }
     if (options.inputs.count(QStringLiteral("-")) > 1) {
         return QStringLiteral("Standard input (-) can be read only once.");
+    }
+    if (options.binSize.isValid() && options.inputs.contains(QStringLiteral("-"))) {
+        return QStringLiteral("--bin-size reads files, not standard input.");
     }
     return std::nullopt;
 }

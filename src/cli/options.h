@@ -2,6 +2,7 @@
 // side effects, so that every rule about which options go together is testable.
 #pragma once
 
+#include <QSize>
 #include <QString>
 #include <QStringList>
 #include <vector>
@@ -35,6 +36,7 @@ struct CliOptions {
     bool rows = false;  // one pixel row per source line
     QString name;       // the label or array name; empty: from the output's name
     CalcOptions calc;   // with --format var
+    QSize binSize;      // valid: the inputs are picture BIN files of this size
     SpriteWork sprite;  // fitting, masks, dithering, inversion and tiles
     int jobs = 0;       // at most this many inputs converted at once; 0: one per core
     QStringList inputs;

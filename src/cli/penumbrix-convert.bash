@@ -16,6 +16,7 @@ _penumbrix_convert_options=(
     "--asm-style:tasm z80 gas motorola"
     "--rows:"
     "-n --name:@text"
+    "--bin-size:@text"
     "--fit:@text"
     "--background:@text"
     "--mask:"

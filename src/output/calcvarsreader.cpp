@@ -216,3 +216,21 @@ Picture DecodeCalcVariableFile(QByteArrayView bytes) {
     }
     return PlanesPicture(Planes68k(bytes));
 }
+
+Picture DecodePictureBin(QByteArrayView bin, int planes, int width, int height) {
+    const qsizetype planeSize = qsizetype((width + 7) / 8) * height;
+    if (bin.size() != planes * planeSize) {
+        throw Exception(QStringLiteral("The picture BIN file has %1 bytes, not the %2 of %3 "
+                                       "plane(s) of %4 x %5 pixels.")
+                            .arg(bin.size())
+                            .arg(planes * planeSize)
+                            .arg(planes)
+                            .arg(width)
+                            .arg(height));
+    }
+    std::vector<Plane> planeViews;
+    for (int k = 0; k < planes; ++k) {
+        planeViews.push_back({width, height, bin.sliced(k * planeSize, planeSize)});
+    }
+    return PlanesPicture(planeViews);
+}

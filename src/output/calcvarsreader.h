@@ -17,3 +17,8 @@ bool StartsAsCalcVariableFile(QByteArrayView head);
 // its OS colour, an Image its RGB565 colour. A damaged file (a wrong checksum or length word,
 // data cut short) or one without a picture raises Exception and gives nothing.
 Picture DecodeCalcVariableFile(QByteArrayView bytes);
+
+// A picture BIN file of `planes` planes of `width` x `height` as the same gray picture a
+// calculator file of those planes gives. Raises Exception, with the size it needs, when the
+// bytes are not exactly that many.
+Picture DecodePictureBin(QByteArrayView bin, int planes, int width, int height);

@@ -165,6 +165,27 @@ TEST_F(CalcVarsCli, DamagedFilesAreRefusedWhole) {
     }
 }
 
+TEST_F(CalcVarsCli, PlainBinFilesAreReadInTheSizeAndModeGiven) {
+    const struct {
+        const char* mode;
+        QByteArray bin;
+    } cases[] = {{"bw", kExampleBW}, {"g4", kExampleG4}, {"g8", kExampleG8}};
+    for (const auto& [mode, bin] : cases) {
+        SCOPED_TRACE(mode);
+        writeFile("ship.bin", bin);
+        const Outcome r = run(
+            {"-q", "-m", mode, "--bin-size", "10x2", "--preview", "-o", "again.bin", "ship.bin"});
+        ASSERT_EQ(r.exitCode, 0) << r.err.toStdString();
+        EXPECT_EQ(read("again.bin"), bin);
+        EXPECT_EQ(QImage(path("again.png")).size(), QSize(10, 2));
+    }
+    writeFile("ship.bin", kExampleG4 + "x");
+    const Outcome r = run({"-q", "-m", "g4", "--bin-size", "10x2", "-o", "again.bin", "ship.bin"});
+    EXPECT_EQ(r.exitCode, 1);
+    EXPECT_TRUE(r.err.contains("has 9 bytes, not the 8 of 2 plane(s) of 10 x 2 pixels."))
+        << r.err.toStdString();
+}
+
 struct Refusal {
     QStringList arguments;
     const char* complaint;
@@ -199,6 +220,11 @@ TEST(CalcVarsOptions, MistakesAreRefusedWithTheRule) {
          "--tiles needs --format bin, c or asm."},
         {{"-f", "var", "--calc", "ti89", "--mask"}, "--mask needs --format bin, c or asm."},
         {{"-f", "var", "--calc", "ti89", "--rows"}, "--rows needs --format c or asm."},
+        {{"--bin-size", "10x2"},
+         "--bin-size needs one mode (-m bw, g4 or g8): the BIN file's planes."},
+        {{"--bin-size", "10x2", "-m", "bw", "-"}, "--bin-size reads files, not standard input."},
+        {{"--bin-size", "10", "-m", "bw"},
+         "Invalid size '10' for --bin-size: use WIDTHxHEIGHT, for example 96x64."},
         {{"-f", "var", "--calc", "ti89", "--calc-single", "-m", "g4", "-o", "-"},
          "--calc-single needs an output file, not standard output."},
     };
