@@ -7,6 +7,7 @@
 #include <QFileInfo>
 #include <new>
 
+#include "cli/calcoutput.h"
 #include "cli/messages.h"
 #include "cli/reports.h"
 #include "cli/spritework.h"
@@ -56,9 +57,15 @@ QByteArray FileKey(const QString& path) {
 
 // The format comes from the content. Anything but a plain file (a pipe, a FIFO, a device) is
 // read as a stream.
-Picture LoadInput(const QString& input) {
+Picture LoadInput(const QString& input, const CliOptions& options) {
+    if (options.binSize.isValid()) {
+        return LoadPictureBin(input, options);
+    }
     if (IsStandardInput(input)) {
         return LoadAnyPictureStream(STDIN_FILENO);
+    }
+    if (std::optional<Picture> variables = LoadCalcVariableFile(input)) {
+        return std::move(*variables);
     }
     return LoadAnyPicture(input);
 }
@@ -117,7 +124,7 @@ Picture InputJob::load() {
     memory_ = shared_.memory.reserve(IsStandardInput(input_)
                                          ? shared_.memory.total()
                                          : PictureBytesToReserve(input_, shared_.memory.total()));
-    return LoadInput(input_);
+    return LoadInput(input_, options_);
 }
 
 void InputJob::describe() {
@@ -209,6 +216,10 @@ void InputJob::writeRendition(const PlannedOutput& out, const Picture& rendition
                               int height) {
     const bool toStandardOutput = IsStandardOutput(out.path);
     blame_ = Named(out.path);
+    if (options_.format == OutputFormat::Var) {
+        writeCalcFiles(out, rendition, width, height);
+        return;
+    }
     if (options_.format == OutputFormat::Bin && !toStandardOutput &&
         !options_.sprite.sheet(width, height)) {
         WritePictureBin(out.path, rendition, out.mode, width, height, [](const QString&) {});
@@ -221,6 +232,21 @@ void InputJob::writeRendition(const PlannedOutput& out, const Picture& rendition
         }
     }
     wrote(out.path);
+}
+
+// Calculator variables, in one file or one a plane.
+void InputJob::writeCalcFiles(const PlannedOutput& out, const Picture& rendition, int width,
+                              int height) {
+    const QByteArray bin = SpriteBin(rendition, out.mode, width, height, options_.sprite);
+    for (const CalcFile& file : CalcFiles(options_, input_, out, bin, width, height)) {
+        blame_ = Named(file.path);
+        if (IsStandardOutput(file.path)) {
+            console_.output(file.bytes);
+        } else {
+            WriteFile(file.path, file.bytes);
+        }
+        wrote(file.path);
+    }
 }
 
 // The bytes of an output written whole: picture BIN bytes, or source text of them.

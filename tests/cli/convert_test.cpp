@@ -461,8 +461,9 @@ INSTANTIATE_TEST_SUITE_P(
         UsageCase{"UnknownOption", {"--bogus", "a.bmp"}, "Unknown option 'bogus'."},
         UsageCase{
             "UnknownMode", {"-m", "g16", "a.bmp"}, "Unknown mode 'g16': use bw, g4, g8 or all."},
-        UsageCase{
-            "UnknownFormat", {"-f", "pdf", "a.bmp"}, "Unknown format 'pdf': use bin, c or asm."},
+        UsageCase{"UnknownFormat",
+                  {"-f", "pdf", "a.bmp"},
+                  "Unknown format 'pdf': use bin, c, asm or var."},
         UsageCase{"MissingValue", {"a.bmp", "-m"}, "Missing value after '-m'."},
         UsageCase{"OutputForAllModes",
                   {"-o", "x.bin", "a.bmp"},
