@@ -199,7 +199,7 @@ bool InputJob::streamed(const std::vector<PlannedOutput>& outputs) {
     if (!bitmap) {
         return false;
     }
-    StreamedBins bins(std::move(*bitmap));
+    StreamedBins bins(std::move(*bitmap), options_.sprite.tone);
     if (bins.heldBytes() > 0) {
         memory_ = shared_.memory.reserve(bins.heldBytes());
     }

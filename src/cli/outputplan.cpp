@@ -133,8 +133,8 @@ QString IdentifierFor(const CliOptions& options, const QString& input, const Pla
 
 bool MayStream(const CliOptions& options, const QString& input,
                const std::vector<PlannedOutput>& outputs) {
-    if (options.format != OutputFormat::Bin || IsStandardInput(input) || options.sprite.any() ||
-        options.binSize.isValid()) {
+    if (options.format != OutputFormat::Bin || IsStandardInput(input) ||
+        options.sprite.reshapes() || options.binSize.isValid()) {
         return false;
     }
     for (const PlannedOutput& out : outputs) {

@@ -58,7 +58,7 @@ std::optional<QString> OutputRefusal(const std::vector<PlannedOutput>& outputs,
 QString IdentifierFor(const CliOptions& options, const QString& input, const PlannedOutput& out);
 
 // Whether the outputs may be made row by row as a plain BMP input is read: picture BIN files
-// only, of a named input, without sprite work, previews or standard output. Whether the input
-// is such a BMP file is for the reader to say.
+// only, of a named input, without sprite work (a tone aside), previews or standard output. Whether
+// the input is such a BMP file is for the reader to say.
 bool MayStream(const CliOptions& options, const QString& input,
                const std::vector<PlannedOutput>& outputs);

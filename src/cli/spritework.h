@@ -31,10 +31,12 @@ struct SpriteWork {
     bool sheet(int width, int height) const { return tiles.isValid() && width > 0 && height > 0; }
 
     // False when none is asked for: the conversion is the plain one, byte for byte.
-    bool any() const {
+    bool any() const { return reshapes() || !tone.plain(); }
+    // Whether anything besides the tone is asked for: the tone alone still converts a BMP file
+    // row by row as it is read.
+    bool reshapes() const {
         return background || mask || dither != Dither::None || invert || fit.isValid() ||
-               tiles.isValid() || !tone.plain() || crop.isValid() || fill.isValid() ||
-               pad.isValid();
+               tiles.isValid() || crop.isValid() || fill.isValid() || pad.isValid();
     }
 };
 

@@ -73,8 +73,9 @@ private:
 
 }  // namespace
 
-StreamedBins::StreamedBins(BitmapInput bitmap)
+StreamedBins::StreamedBins(BitmapInput bitmap, const Tone& tone)
     : bitmap_(std::move(bitmap)),
+      tone_(tone),
       rowBytes_(qint64(bitmap_.header.width) *
                 (bitmap_.header.format == QImage::Format_Indexed8 ? 1 : 4)) {
     const qint64 w = bitmap_.header.width;
@@ -95,7 +96,7 @@ void StreamedBins::write(std::span<const BinTarget> targets, const BinTargetEven
     const int w = header.width;
     const int h = header.height;
     BmpRowReader reader(*bitmap_.file, 0, header);
-    const RenditionRowConverter converter(header.format, header.colors);
+    const RenditionRowConverter converter(header.format, header.colors, tone_);
     const int batchRows =
         int(std::clamp<qint64>(kBatchBytes / std::max<qint64>(rowBytes_, 1), 1, h));
     std::vector<uchar> rows(std::size_t(rowBytes_) * batchRows);

@@ -9,6 +9,7 @@
 #include <span>
 
 #include "conversion/graylevels.h"
+#include "conversion/tone.h"
 #include "output/bitmapinput.h"
 
 // One file to write: its path and the mode of its rendition.
@@ -27,7 +28,8 @@ class StreamedBins {
 public:
     // Raises EOutOfResources when a row and its renditions, or the indexes that the reader of
     // a run-length picture holds, do not fit the picture memory limit.
-    explicit StreamedBins(BitmapInput bitmap);
+    // `tone` is the conversion's (the plain one by default).
+    explicit StreamedBins(BitmapInput bitmap, const Tone& tone = {});
 
     // The bytes the reader holds for the whole picture while it reads: its indexes for a
     // run-length picture, none for others.
@@ -41,5 +43,6 @@ public:
 
 private:
     BitmapInput bitmap_;
+    Tone tone_;
     qint64 rowBytes_;
 };

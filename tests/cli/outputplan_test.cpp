@@ -154,6 +154,8 @@ TEST(OutputPlan, OnlyNamedInputsWrittenPlainlyAsBinFilesMayStream) {
         {"-m bw -o - x.bmp", false},
         {"--invert x.bmp", false},
         {"--fit 8x8 x.bmp", false},
+        {"--gray luma --gamma 2.2 --levels nearest x.bmp", true},
+        {"--gamma 2.2 --invert x.bmp", false},
     };
     for (const auto& [commandLine, streams] : cases) {
         const CliOptions options = OptionsOf(commandLine);

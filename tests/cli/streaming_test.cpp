@@ -35,14 +35,16 @@ QStringList BinFiles(const QString& folder) {
     return QDir(folder).entryList({"*.bin"}, QDir::Files, QDir::Name);
 }
 
-// Converts `inputs` with -m all both ways, into folders of their own, and requires the same
-// exit, the same messages (the folders' names aside) and the same BIN files byte for byte.
-void ExpectStreamedAsWhole(const QString& work, const QStringList& inputs) {
+// Converts `inputs` with -m all and `options` both ways, into folders of their own, and
+// requires the same exit, the same messages (the folders' names aside) and the same BIN files
+// byte for byte.
+void ExpectStreamedAsWhole(const QString& work, const QStringList& inputs,
+                           const QStringList& options = {}) {
     const QString streamed = work + "/streamed";
     const QString whole = work + "/whole";
-    const Outcome s = RunConvert(work, QStringList{"-q", "-m", "all", "-d", streamed} + inputs);
-    const Outcome w =
-        RunConvert(work, QStringList{"-q", "-m", "all", "--preview", "-d", whole} + inputs);
+    const QStringList common = QStringList{"-q", "-m", "all"} + options;
+    const Outcome s = RunConvert(work, common + QStringList{"-d", streamed} + inputs);
+    const Outcome w = RunConvert(work, common + QStringList{"--preview", "-d", whole} + inputs);
     EXPECT_EQ(s.exitCode, w.exitCode);
     EXPECT_EQ(QString::fromUtf8(s.err).replace(streamed, "OUT").toStdString(),
               QString::fromUtf8(w.err).replace(whole, "OUT").toStdString());
@@ -68,6 +70,24 @@ TEST(Streaming, CorpusGivesTheWholePicturesBytes) {
         QTemporaryDir work;
         ASSERT_TRUE(work.isValid());
         ExpectStreamedAsWhole(work.path(), inputs);
+    }
+}
+
+// The tone options keep the streamed way, with the whole picture's bytes.
+TEST(Streaming, ToneGivesTheWholePicturesBytes) {
+    const QDir corpus(QStringLiteral(PENUMBRIX_BMPSUITE) + "/g");
+    QStringList inputs;
+    for (const QString& name : corpus.entryList({"*.bmp"}, QDir::Files, QDir::Name)) {
+        inputs << corpus.filePath(name);
+    }
+    ASSERT_FALSE(inputs.isEmpty()) << "missing corpus " << corpus.path().toStdString();
+    for (const QStringList& tone :
+         {QStringList{"--gray", "luma", "--levels", "nearest"},
+          QStringList{"--gamma", "2.2", "--contrast", "20", "--brightness", "-10"}}) {
+        SCOPED_TRACE(tone.join(' ').toStdString());
+        QTemporaryDir work;
+        ASSERT_TRUE(work.isValid());
+        ExpectStreamedAsWhole(work.path(), inputs, tone);
     }
 }
 
