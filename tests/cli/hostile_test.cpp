@@ -15,6 +15,7 @@
 
 #include <QBuffer>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QImage>
 #include <QTemporaryDir>
@@ -586,6 +587,87 @@ TEST_P(HostileSignal, RemovesTheNewFilesOfEveryInputSavingAtOnce) {
     EXPECT_EQ(StatusText(o.status), std::string("signal ") + ::sigabbrev_np(GetParam()));
     EXPECT_EQ(f.entries(), (Entries{"a.bmp", "a.g4.bin", "b.bmp"}));
     EXPECT_EQ(f.read("a.g4.bin"), kOld);
+}
+
+// A picture of `side` x `side` pixels whose every row differs, one pattern for each `seed`.
+QImage LargePicture(int side, int seed) {
+    QImage image(side, side, QImage::Format_RGB32);
+    for (int y = 0; y < side; ++y) {
+        auto* row = reinterpret_cast<QRgb*>(image.scanLine(y));
+        for (int x = 0; x < side; ++x) {
+            const int v = (x * 7 + y * 3 + seed * 31) & 255;
+            row[x] = qRgb(v, (v * 3) & 255, (v * 5) & 255);
+        }
+    }
+    return image;
+}
+
+// Interrupted at several moments while four threads write large outputs over their own bytes
+// (the folder takes no new file): after the signal, each output holds all of its old bytes or
+// all of its new ones, whatever the others were doing.
+TEST_P(HostileSignal, LeavesEachOutputWrittenInPlaceAllOldOrAllNew) {
+    constexpr int kInputs = 8;
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    ASSERT_EQ(::chmod(QFile::encodeName(dir.path()).constData(), 0755), 0);
+    const Folder f(dir.path());
+    f.mkdir("new");
+    f.mkdir("locked");
+    std::vector<QByteArray> arguments{"-q", "-j", "4", "-m", "g8", "-d"};
+    std::vector<QByteArray> inputs;
+    for (int i = 0; i < kInputs; ++i) {
+        inputs.push_back("p" + QByteArray::number(i) + ".bmp");
+        f.writeBmp(inputs.back(), LargePicture(1600, i));
+    }
+    const auto run = [&](const QByteArray& folder, const Launch& launch) {
+        Launch with = launch;
+        with.arguments = arguments;
+        with.arguments.push_back(folder);
+        with.arguments.insert(with.arguments.end(), inputs.begin(), inputs.end());
+        return Running(f, with);
+    };
+    QElapsedTimer clock;
+    clock.start();
+    ASSERT_EQ(StatusText(run("new", {}).finish().status), Exited(0));
+    const qint64 whole = clock.nsecsElapsed() / 1000;  // the moments are fractions of a run
+
+    const auto output = [](const QByteArray& folder, int i) {
+        return folder + "/p" + QByteArray::number(i) + ".g8.bin";
+    };
+    std::vector<QByteArray> olds;
+    for (int i = 0; i < kInputs; ++i) {
+        const QByteArray made = f.read(output("new", i));
+        ASSERT_EQ(made.size(), 3 * 200 * 1600);
+        // Longer than the new bytes: a put back must also give the cut tail back.
+        olds.push_back(QByteArray(made.size() * 3 / 2, char('a' + i)));
+    }
+    int interrupted = 0;
+    for (int eighth = 0; eighth < 8; ++eighth) {
+        const qint64 moment = whole * eighth / 8;
+        ASSERT_EQ(::chmod(f.at("locked").constData(), 0755), 0);
+        for (int i = 0; i < kInputs; ++i) {
+            f.write(output("locked", i), olds[i]);
+            ASSERT_EQ(::chmod(f.at(output("locked", i)).constData(), 0666), 0);
+        }
+        ASSERT_EQ(::chmod(f.at("locked").constData(), 0555), 0);
+        Running running = run("locked", {{}, {}, [](const Folder&) { return DropToNobody(); }});
+        ::usleep(useconds_t(moment));
+        running.signal(GetParam());
+        const Outcome o = running.finish();
+        const std::string status = StatusText(o.status);
+        if (status != Exited(0)) {
+            EXPECT_EQ(status, std::string("signal ") + ::sigabbrev_np(GetParam()));
+            ++interrupted;
+        }
+        for (int i = 0; i < kInputs; ++i) {
+            const QByteArray now = f.read(output("locked", i));
+            EXPECT_TRUE(now == olds[i] || now == f.read(output("new", i)))
+                << "p" << i << " after " << moment << " us: " << now.size() << " bytes, mixed";
+        }
+        EXPECT_EQ(f.entries("locked").size(), std::size_t(kInputs)) << "no new file";
+    }
+    ASSERT_EQ(::chmod(f.at("locked").constData(), 0755), 0);
+    EXPECT_GT(interrupted, 0) << "no run was interrupted";
 }
 
 INSTANTIATE_TEST_SUITE_P(Signals, HostileSignal, ::testing::Values(SIGINT, SIGTERM, SIGHUP),

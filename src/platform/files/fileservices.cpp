@@ -256,6 +256,7 @@ OutputFile::~OutputFile() {
     State& s = *state_;
     if (s.way == State::Way::Overwrite && !s.done && s.fd >= 0) {
         // The old bytes go back over the blocks that they had: no new space is needed.
+        const UnfinishedFile::Change change = s.unfinished.change();
         PutBack(s.fd, s.old.constData(), s.old.size());
         ::fsync(s.fd);
     }
@@ -275,6 +276,7 @@ void OutputFile::write(const char* data, qsizetype size) {
     if (s.fd < 0) {
         RaiseInOutError(EBADF);
     }
+    const UnfinishedFile::Change change = s.unfinished.change();
     WriteAll(s.fd, data, size);
     s.written += size;
 }
@@ -288,6 +290,7 @@ void OutputFile::writeAt(qint64 offset, const char* data, qsizetype size) {
     if (s.fd < 0 || s.way == State::Way::Direct) {
         RaiseInOutError(EBADF);
     }
+    const UnfinishedFile::Change change = s.unfinished.change();
     WriteAllAt(s.fd, offset, data, size);
     s.written = std::max(s.written, offset + size);
 }
@@ -297,9 +300,11 @@ void OutputFile::close() {
     if (s.fd < 0) {
         return;
     }
-    if (s.way == State::Way::Overwrite &&
-        Retry([&] { return ::ftruncate(s.fd, s.written); }) != 0) {
-        RaiseInOutError(errno);
+    if (s.way == State::Way::Overwrite) {
+        const UnfinishedFile::Change change = s.unfinished.change();
+        if (Retry([&] { return ::ftruncate(s.fd, s.written); }) != 0) {
+            RaiseInOutError(errno);
+        }
     }
     // Every byte on disk before the new file can take the target's place.
     if (s.way != State::Way::Direct && Retry([&] { return ::fsync(s.fd); }) != 0) {
@@ -314,10 +319,13 @@ void OutputFile::close() {
         RaiseInOutError(errno);
     }
     if (s.way == State::Way::Replace) {
-        if (::rename(s.temp.constData(), s.target.constData()) != 0) {
-            RaiseInOutError(errno);
+        {
+            const UnfinishedFile::Change change = s.unfinished.change();
+            if (::rename(s.temp.constData(), s.target.constData()) != 0) {
+                RaiseInOutError(errno);
+            }
+            s.temp.clear();
         }
-        s.temp.clear();
         s.unfinished.release();
         FlushFolderOf(s.target);
     }
