@@ -71,13 +71,15 @@ struct Totals {
     int failed = 0;
 };
 
-Totals TotalsOf(const std::vector<Tally>& tallies, OrderedMessages& messages) {
+Totals TotalsOf(const std::vector<Tally>& tallies, OrderedMessages& messages,
+                const OutputClaims& claims) {
     Totals totals;
     Tally& all = totals.all;
     for (int i = 0; i < int(tallies.size()); ++i) {
         const Tally& tally = tallies[i];
-        totals.failed += !tally.succeeded || messages.failedLate(i) ? 1 : 0;
-        all.filesWritten += tally.filesWritten;
+        const int lost = claims.filesLost(i);
+        totals.failed += !tally.succeeded || messages.failedLate(i) || lost > 0 ? 1 : 0;
+        all.filesWritten += tally.filesWritten - lost;
         all.empty += tally.empty;
         all.folders.unite(tally.folders);
         if (!tally.folder.isEmpty()) {
@@ -105,9 +107,12 @@ int RunBatch(const CliOptions& options, Console& console) {
         names << QFileInfo(input).fileName();
     }
     OrderedMessages messages(console, names);
-    BatchShared shared{options, messages, PlainFilesOf(options.inputs), OutputClaims(total),
-                       PictureBudget(PictureMemoryLimit())};
-    const Totals totals = TotalsOf(RunInputs(shared, total, workers), messages);
+    const auto tellLoss = [&](int input, const QString& path) {
+        messages.failure(input, InputName(options.inputs[input]), AlreadyWrittenText(path));
+    };
+    BatchShared shared{options, messages, PlainFilesOf(options.inputs),
+                       OutputClaims(total, tellLoss), PictureBudget(PictureMemoryLimit())};
+    const Totals totals = TotalsOf(RunInputs(shared, total, workers), messages, shared.claims);
     if (!options.quiet) {
         const Tally& all = totals.all;
         const bool oneFolderElsewhere = all.folders.size() == 1 && all.awayFromInput;

@@ -27,8 +27,8 @@ void RequireConvertible(const Picture& loaded) {
     }
 }
 
-void WriteFile(const QString& path, QByteArrayView bytes) {
-    OutputFile file(path);
+void WriteFile(const QString& path, QByteArrayView bytes, const FilePlacing& placing) {
+    OutputFile file(path, placing);
     file.write(bytes.data(), bytes.size());
     file.close();
 }
@@ -64,6 +64,10 @@ Picture LoadInput(const QString& input) {
 
 }  // namespace
 
+QString InputName(const QString& input) {
+    return IsStandardInput(input) ? StandardInputName() : input;
+}
+
 QHash<QByteArray, QString> PlainFilesOf(const QStringList& inputs) {
     QHash<QByteArray, QString> files;
     for (const QString& input : inputs) {
@@ -91,7 +95,7 @@ QList<QByteArray> InputJob::claims() const {
 }
 
 Tally InputJob::run() {
-    blame_ = IsStandardInput(input_) ? StandardInputName() : input_;
+    blame_ = InputName(input_);
     try {
         if (options_.info) {
             describe();
@@ -133,7 +137,7 @@ void InputJob::describe() {
 void InputJob::wrote(const QString& path) {
     ++tally_.filesWritten;
     if (!IsStandardOutput(path)) {
-        shared_.claims.wrote(FileKey(path));
+        shared_.claims.wrote(index_, path, FileKey(path));
         tally_.folder = QFileInfo(path).path();
         tally_.folders.insert(FileKey(tally_.folder));
         tally_.awayFromInput =
@@ -142,6 +146,16 @@ void InputJob::wrote(const QString& path) {
     if (options_.verbose) {
         console_.note(WroteNote(Named(path)));
     }
+}
+
+// Each file is checked again as it takes its place, by the file really there; a refusal is
+// the input's failure.
+FilePlacing InputJob::placing(const QString& path) {
+    return [this, path](const FileInPlacing& file) {
+        const QString blame = std::exchange(blame_, InputName(input_));
+        shared_.claims.place(index_, path, file);
+        blame_ = blame;
+    };
 }
 
 void InputJob::countIfEmpty(int width, int height) {
@@ -172,7 +186,7 @@ void InputJob::convert() {
         writeRendition(out, rendition, w, h);
         if (!out.preview.isEmpty() && !rendition.image().isNull()) {  // PNG needs pixels
             blame_ = out.preview;
-            WriteFile(out.preview, PngOf(rendition.image()));
+            WriteFile(out.preview, PngOf(rendition.image()), placing(out.preview));
             wrote(out.preview);
         }
         rendition = Picture();
@@ -197,7 +211,7 @@ bool InputJob::streamed(const std::vector<PlannedOutput>& outputs) {
     }
     std::vector<BinTarget> targets;
     for (const PlannedOutput& out : outputs) {
-        targets.push_back({out.path, out.mode});
+        targets.push_back({out.path, out.mode, placing(out.path)});
     }
     bins.write(targets, {[&](std::size_t i) { blame_ = outputs[i].path; },
                          [&](std::size_t i) { wrote(outputs[i].path); }});
@@ -210,13 +224,14 @@ void InputJob::writeRendition(const PlannedOutput& out, const Picture& rendition
     blame_ = Named(out.path);
     if (options_.format == OutputFormat::Bin && !toStandardOutput &&
         !options_.sprite.sheet(width, height)) {
-        WritePictureBin(out.path, rendition, out.mode, width, height, [](const QString&) {});
+        WritePictureBin(
+            out.path, rendition, out.mode, width, height, [](const QString&) {}, placing(out.path));
     } else {
         const QByteArray bytes = fileBytes(out, rendition, width, height);
         if (toStandardOutput) {
             console_.output(bytes);
         } else {
-            WriteFile(out.path, bytes);
+            WriteFile(out.path, bytes, placing(out.path));
         }
     }
     wrote(out.path);

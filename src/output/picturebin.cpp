@@ -62,8 +62,8 @@ QByteArray PackPictureBin(const Picture& rendition, TGrayMode mode, int width, i
 }
 
 void WritePictureBin(const QString& fileName, const Picture& rendition, TGrayMode mode, int width,
-                     int height, const StatusText& status) {
-    OutputFile file(fileName);
+                     int height, const StatusText& status, const FilePlacing& placing) {
+    OutputFile file(fileName, placing);
     if (status) {
         status(QStringLiteral("Saving To File..."));
     }

@@ -6,6 +6,7 @@
 #include <functional>
 
 #include "conversion/graylevels.h"
+#include "platform/files/fileservices.h"
 #include "platform/pictures/picture.h"
 
 // Where a writer reports its progress ("Saving To File...", "Saving To File...Done").
@@ -24,5 +25,6 @@ QByteArray PackPictureBin(const Picture& rendition, TGrayMode mode, int width, i
 // Writes the picture BIN file under `fileName`, used unchanged, reporting through `status`:
 // "Saving To File..." once the file was created, "Saving To File...Done" once it was closed.
 // Raises EInOutError when a file operation fails; a file that was there stays as it was.
+// `placing` may refuse the file its place (OutputFile).
 void WritePictureBin(const QString& fileName, const Picture& rendition, TGrayMode mode, int width,
-                     int height, const StatusText& status);
+                     int height, const StatusText& status, const FilePlacing& placing = {});

@@ -23,8 +23,9 @@ std::array<Ink, 256> InksOfLevelIndexes(int levels) {
 
 }  // namespace
 
-PictureBinStream::PictureBinStream(const QString& fileName, TGrayMode mode, int width, int height)
-    : file_(fileName),
+PictureBinStream::PictureBinStream(const QString& fileName, TGrayMode mode, int width, int height,
+                                   const FilePlacing& placing)
+    : file_(fileName, placing),
       levels_(*LevelTableOf(mode)),
       width_(width),
       height_(height),

@@ -16,7 +16,8 @@ class PictureBinStream {
 public:
     // Creates the file under `fileName` as WritePictureBin does, for a `width` x `height`
     // rendition of `mode` (both at least 1). Raises EInOutError when it cannot be created.
-    PictureBinStream(const QString& fileName, TGrayMode mode, int width, int height);
+    PictureBinStream(const QString& fileName, TGrayMode mode, int width, int height,
+                     const FilePlacing& placing = {});
     ~PictureBinStream();
     PictureBinStream(const PictureBinStream&) = delete;
     PictureBinStream& operator=(const PictureBinStream&) = delete;

@@ -5,7 +5,9 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sched.h>
 #include <signal.h>
+#include <sys/mount.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -255,6 +257,19 @@ void Example(const Folder& f) {
 QImage LargerPicture() {
     QImage image(64, 40, QImage::Format_RGB32);
     image.fill(qRgb(0, 0, 0));
+    return image;
+}
+
+// A picture of `side` x `side` pixels whose every row differs, one pattern for each `seed`.
+QImage LargePicture(int side, int seed) {
+    QImage image(side, side, QImage::Format_RGB32);
+    for (int y = 0; y < side; ++y) {
+        auto* row = reinterpret_cast<QRgb*>(image.scanLine(y));
+        for (int x = 0; x < side; ++x) {
+            const int v = (x * 7 + y * 3 + seed * 31) & 255;
+            row[x] = qRgb(v, (v * 3) & 255, (v * 5) & 255);
+        }
+    }
     return image;
 }
 
@@ -549,6 +564,51 @@ TEST(HostileStream, EndlessDeviceRunsOutOfResources) {
     EXPECT_EQ(f.entries(), (Entries{"z.bmp"}));
 }
 
+// Two names of one folder that no path shows: `b` is `a` mounted once more, in a mount
+// namespace of the program's own. False where mounts are not allowed.
+bool MountAOnB() {
+    return ::unshare(CLONE_NEWNS) == 0 &&
+           ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) == 0 &&
+           ::mount("a", "b", nullptr, MS_BIND, nullptr) == 0;
+}
+
+// Two outputs that turn out to be one file, whichever is put in place first and however many
+// run at once: the earlier input's file stays and the later input is refused, as one at a
+// time.
+TEST(HostileSameFile, OutputsOfOneFileUnderTwoNamesAreRefusedAsOneAtATime) {
+    for (const bool slowFirst : {true, false}) {
+        for (const char* jobs : {"1", "2"}) {
+            SCOPED_TRACE(std::string(slowFirst ? "slow first" : "fast first") + ", -j " + jobs);
+            QTemporaryDir dir;
+            ASSERT_TRUE(dir.isValid());
+            const Folder f(dir.path());
+            f.mkdir("a");
+            f.mkdir("b");
+            const QImage slow = LargePicture(1200, 0);
+            f.writeBmp("a/x.bmp", slowFirst ? slow : ExamplePicture());
+            f.writeBmp("a/x.png", slowFirst ? ExamplePicture() : slow);
+            const Outcome o = RunProgram(f, {{"-m", "g4", "-j", jobs, "a/x.bmp", "b/x.png"},
+                                             {},
+                                             [](const Folder&) { return MountAOnB(); }});
+            if (StatusText(o.status) == Exited(125)) {
+                GTEST_SKIP() << "no folder can be mounted here";
+            }
+            EXPECT_EQ(StatusText(o.status), Exited(1));
+            EXPECT_EQ(o.err,
+                      "penumbrix-convert: b/x.png: b/x.g4.bin was already written for another "
+                      "input.\n"
+                      "Converted 1 of 2 pictures into 1 file; 1 failed.\n");
+            const QByteArray written = f.read("a/x.g4.bin");
+            if (slowFirst) {
+                EXPECT_EQ(written.size(), 2 * 150 * 1200);
+            } else {
+                EXPECT_EQ(written, kExampleG4);
+            }
+            EXPECT_EQ(f.entries("a"), (Entries{"x.bmp", "x.g4.bin", "x.png"}));
+        }
+    }
+}
+
 // 6. Interrupted while its new file is complete but not yet in place: the new file goes, the
 // old one stays, and the program ends with the signal.
 class HostileSignal : public ::testing::TestWithParam<int> {};
@@ -587,19 +647,6 @@ TEST_P(HostileSignal, RemovesTheNewFilesOfEveryInputSavingAtOnce) {
     EXPECT_EQ(StatusText(o.status), std::string("signal ") + ::sigabbrev_np(GetParam()));
     EXPECT_EQ(f.entries(), (Entries{"a.bmp", "a.g4.bin", "b.bmp"}));
     EXPECT_EQ(f.read("a.g4.bin"), kOld);
-}
-
-// A picture of `side` x `side` pixels whose every row differs, one pattern for each `seed`.
-QImage LargePicture(int side, int seed) {
-    QImage image(side, side, QImage::Format_RGB32);
-    for (int y = 0; y < side; ++y) {
-        auto* row = reinterpret_cast<QRgb*>(image.scanLine(y));
-        for (int x = 0; x < side; ++x) {
-            const int v = (x * 7 + y * 3 + seed * 31) & 255;
-            row[x] = qRgb(v, (v * 3) & 255, (v * 5) & 255);
-        }
-    }
-    return image;
 }
 
 // Interrupted at several moments while four threads write large outputs over their own bytes

@@ -157,6 +157,10 @@ QByteArray ReadWhole(int fd, qint64 size) {
     return bytes;
 }
 
+QByteArray IdentityOf(const struct stat& st) {
+    return FileIdentityOf(st.st_dev, st.st_ino);
+}
+
 // Makes a finished rename last: the folder's entry goes to disk too. A file system that cannot
 // flush folders, or a folder that cannot be read, is left to the system.
 void FlushFolderOf(const QByteArray& path) {
@@ -182,13 +186,16 @@ struct OutputFile::State {
     QByteArray temp;    // the new file beside it until it takes the target's place
     QByteArray old;     // Overwrite: the target's bytes before, put back when the save fails
     UnfinishedFile unfinished;  // undoes the save when a signal ends the program
+    FilePlacing placing;        // may refuse the file its target's place
     qint64 written = 0;
     bool done = false;
     int fd = -1;
 };
 
-OutputFile::OutputFile(const QString& path) : state_(std::make_unique<State>()) {
+OutputFile::OutputFile(const QString& path, FilePlacing placing)
+    : state_(std::make_unique<State>()) {
     State& s = *state_;
+    s.placing = std::move(placing);
     const QByteArray name = EncodeFileName(path);
     if (name.isEmpty()) {
         RaiseInOutError(ENOENT);
@@ -245,6 +252,10 @@ OutputFile::OutputFile(const QString& path) : state_(std::make_unique<State>()) 
     Descriptor both(Open(s.target, O_RDWR));
     if (both.get() < 0) {
         RaiseInOutError(errno);  // unreadable: its bytes could not be kept
+    }
+    if (s.placing) {
+        const QByteArray target = IdentityOf(st);
+        s.placing({[&] { return target; }, target, [] {}});
     }
     s.old = ReadWhole(both.get(), st.st_size);
     s.way = State::Way::Overwrite;
@@ -310,6 +321,14 @@ void OutputFile::close() {
     if (s.way != State::Way::Direct && Retry([&] { return ::fsync(s.fd); }) != 0) {
         RaiseInOutError(errno);
     }
+    QByteArray made;
+    if (s.way == State::Way::Replace && s.placing) {
+        struct stat st {};
+        if (::fstat(s.fd, &st) != 0) {
+            RaiseInOutError(errno);
+        }
+        made = IdentityOf(st);
+    }
     s.done = true;
     if (s.way == State::Way::Overwrite) {
         s.unfinished.release();
@@ -319,12 +338,21 @@ void OutputFile::close() {
         RaiseInOutError(errno);
     }
     if (s.way == State::Way::Replace) {
-        {
+        const auto put = [&] {
             const UnfinishedFile::Change change = s.unfinished.change();
             if (::rename(s.temp.constData(), s.target.constData()) != 0) {
                 RaiseInOutError(errno);
             }
             s.temp.clear();
+        };
+        const auto there = [&] {
+            struct stat st {};
+            return ::stat(s.target.constData(), &st) == 0 ? IdentityOf(st) : QByteArray();
+        };
+        if (s.placing) {
+            s.placing({there, made, put});
+        } else {
+            put();
         }
         s.unfinished.release();
         FlushFolderOf(s.target);

@@ -3,8 +3,21 @@
 // save never costs the user the file that was there.
 #pragma once
 
+#include <QByteArray>
 #include <QString>
+#include <functional>
 #include <memory>
+
+// A file about to take its target's place. Identities are those of FileIdentityOf; for a
+// target written over in place, both are the target's, and nothing is written yet.
+struct FileInPlacing {
+    std::function<QByteArray()> there;  // the file at the target now; empty when there is none
+    QByteArray made;                    // the file that is to be there
+    std::function<void()> put;          // puts it there
+};
+// Decides whether a file may take its target's place: calls `put`, or raises to leave the
+// target as it was.
+using FilePlacing = std::function<void(const FileInPlacing&)>;
 
 class OutputFile {
 public:
@@ -14,8 +27,9 @@ public:
     // (/dev/stdout, /dev/fd/N, /proc/self/fd/N) writes to that descriptor as it stands, and
     // devices and pipes take the bytes as they come. Where no new file can be made in the
     // target's folder, the target's own bytes are written over, the old ones kept in memory
-    // until the save is complete.
-    explicit OutputFile(const QString& path);
+    // until the save is complete. `placing`, when given, decides whether the file may take
+    // its target's place (devices and descriptors are not asked).
+    explicit OutputFile(const QString& path, FilePlacing placing = {});
     // An output file that was not closed is discarded: the target stays as it was (what went
     // to a device or descriptor stays there).
     ~OutputFile();
