@@ -103,6 +103,8 @@ Tally InputJob::run() {
             convert();
         }
         tally_.succeeded = true;
+    } catch (const EFOpenError& e) {
+        console_.failure(blame_, CannotOpenText(e.message(), e.systemError()));
     } catch (const Exception& e) {
         console_.failure(blame_, e.message());
     } catch (const std::bad_alloc&) {

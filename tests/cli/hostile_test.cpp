@@ -475,6 +475,18 @@ const std::vector<Case> kCases = {
                    kExampleBW);
      }},
 
+    // An input that the system refuses to open: its reason, where the user can act on it.
+    {"UnreadableInputSaysWhy",
+     [](const Folder& f) {
+         f.writeBmp("x.png", ExamplePicture());
+         ASSERT_EQ(::chmod(f.at("x.png").constData(), 0), 0);
+     },
+     {{"-q", "-m", "bw", "x.png", "missing.png"}, {}, [](const Folder&) { return DropToNobody(); }},
+     1,
+     "penumbrix-convert: x.png: Cannot open file x.png: Permission denied.\n"
+     "penumbrix-convert: missing.png: Cannot open file missing.png.\n",
+     [](const Folder& f, const Outcome&) { EXPECT_EQ(f.entries(), (Entries{"x.png"})); }},
+
     // 11. Standard output that takes nothing.
     {"HelpIntoAFullDevice",
      {},
@@ -606,6 +618,29 @@ TEST(HostileSameFile, OutputsOfOneFileUnderTwoNamesAreRefusedAsOneAtATime) {
             }
             EXPECT_EQ(f.entries("a"), (Entries{"x.bmp", "x.g4.bin", "x.png"}));
         }
+    }
+}
+
+// Many inputs, many jobs asked for and few descriptors allowed: as many inputs at once as
+// the descriptors let have their files open, and every input converts.
+TEST(HostileLimits, JobsFitTheDescriptorLimit) {
+    constexpr int kInputs = 200;
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const Folder f(dir.path());
+    std::vector<QByteArray> arguments{"-q", "-j", "100", "-m", "g4"};
+    for (int i = 0; i < kInputs; ++i) {
+        arguments.push_back("p" + QByteArray::number(i) + ".bmp");
+        f.writeBmp(arguments.back(), ExamplePicture());
+    }
+    const Outcome o = RunProgram(f, {arguments, {}, [](const Folder&) {
+                                         const rlimit limit{48, 48};
+                                         return ::setrlimit(RLIMIT_NOFILE, &limit) == 0;
+                                     }});
+    EXPECT_EQ(StatusText(o.status), Exited(0));
+    EXPECT_EQ(o.err, "");
+    for (int i = 0; i < kInputs; ++i) {
+        EXPECT_EQ(f.read("p" + QByteArray::number(i) + ".g4.bin"), kExampleG4) << i;
     }
 }
 

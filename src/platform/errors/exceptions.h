@@ -5,6 +5,7 @@
 #include <QString>
 #include <exception>
 #include <string>
+#include <utility>
 
 class Exception : public std::exception {
 public:
@@ -44,9 +45,16 @@ public:
     using Exception::Exception;
 };
 
+// A file that could not be opened, with the system's error number when the system refused it
+// (0 when the program did: a folder, a device).
 class EFOpenError : public EStreamError {
 public:
-    using EStreamError::EStreamError;
+    explicit EFOpenError(QString message, int systemError = 0)
+        : EStreamError(std::move(message)), systemError_(systemError) {}
+    int systemError() const { return systemError_; }
+
+private:
+    int systemError_;
 };
 
 class EReadError : public EStreamError {

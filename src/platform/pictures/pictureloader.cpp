@@ -137,20 +137,22 @@ Picture LoadPictureStream(int fd, Picture::Kind kind, qint64 memoryLimit) {
 }
 
 OpenedPictureFile OpenPictureFile(const QString& path, OtherFiles others) {
-    const auto cannotOpen = [&] {
-        return EFOpenError(QStringLiteral("Cannot open file %1").arg(path));
+    const auto cannotOpen = [&](int systemError = 0) {
+        return EFOpenError(QStringLiteral("Cannot open file %1").arg(path), systemError);
     };
     const QByteArray name = EncodeFileName(path);
     const bool readStreams = others == OtherFiles::ReadAsStream;
     struct stat st {};
     // Looked at before it is opened: opening a device may already act on it.
-    if (::stat(name.constData(), &st) != 0 || S_ISDIR(st.st_mode) ||
-        (!S_ISREG(st.st_mode) && !readStreams)) {
+    if (::stat(name.constData(), &st) != 0) {
+        throw cannotOpen(errno);
+    }
+    if (S_ISDIR(st.st_mode) || (!S_ISREG(st.st_mode) && !readStreams)) {
         throw cannotOpen();
     }
     const int fd = OpenToRead(name, readStreams);
     if (fd < 0) {
-        throw cannotOpen();
+        throw cannotOpen(errno);
     }
     auto file = std::make_unique<QFile>();
     if (!file->open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
