@@ -5,6 +5,7 @@
 
 #include <QBuffer>
 #include <QFileInfo>
+#include <algorithm>
 #include <new>
 
 #include "cli/messages.h"
@@ -115,14 +116,38 @@ Tally InputJob::run() {
 }
 
 // The whole picture of the input, its bytes reserved first from the bound that the inputs
-// converted at once share (picturebudget.h). A second load gives the first reservation back
-// before it waits, so that no input waits while it holds one.
-Picture InputJob::load() {
+// converted at once share (picturebudget.h), with the `kept` old bytes of the outputs. A
+// second load gives the first reservation back before it waits, so that no input waits while
+// it holds one.
+Picture InputJob::load(qint64 kept) {
     memory_ = {};
-    memory_ = shared_.memory.reserve(IsStandardInput(input_)
-                                         ? shared_.memory.total()
-                                         : PictureBytesToReserve(input_, shared_.memory.total()));
+    reserve(IsStandardInput(input_) ? shared_.memory.total()
+                                    : PictureBytesToReserve(input_, shared_.memory.total()),
+            kept);
     return LoadInput(input_);
+}
+
+// Reserves the `held` bytes of the picture, at most the whole bound (a larger picture fails as
+// it fails alone), and the `kept` old bytes of outputs written over in place. These are held
+// all at once: what does not fit beside the picture fails before any file is touched.
+void InputJob::reserve(qint64 held, qint64 kept) {
+    const qint64 total = shared_.memory.total();
+    held = std::min(held, total);
+    if (kept > total - held) {
+        throw EOutOfResources();
+    }
+    if (held + kept > 0) {
+        memory_ = shared_.memory.reserve(held + kept);
+    }
+}
+
+// The old bytes that the outputs' saves keep while they write over their files.
+qint64 InputJob::keptBytes(const std::vector<PlannedOutput>& outputs) const {
+    QStringList files;
+    for (const PlannedOutput& out : outputs) {
+        files << FilesOf(out);
+    }
+    return BytesKeptInPlace(files);
 }
 
 void InputJob::describe() {
@@ -179,7 +204,7 @@ void InputJob::convert() {
 
     // The loaded picture is the largest thing held: the sprite work drops it, and each
     // rendition goes once it is written, so that large pictures convert in little memory.
-    Sprite sprite = MakeSprite(load(), options_.sprite, options_.modes);
+    Sprite sprite = MakeSprite(load(keptBytes(outputs)), options_.sprite, options_.modes);
     const int w = sprite.width;
     const int h = sprite.height;
     countIfEmpty(w, h);
@@ -208,9 +233,7 @@ bool InputJob::streamed(const std::vector<PlannedOutput>& outputs) {
         return false;
     }
     StreamedBins bins(std::move(*bitmap));
-    if (bins.heldBytes() > 0) {
-        memory_ = shared_.memory.reserve(bins.heldBytes());
-    }
+    reserve(bins.heldBytes(), keptBytes(outputs));
     std::vector<BinTarget> targets;
     for (const PlannedOutput& out : outputs) {
         targets.push_back({out.path, out.mode, placing(out.path)});

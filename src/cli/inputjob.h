@@ -59,7 +59,9 @@ public:
     Tally run();
 
 private:
-    Picture load();
+    Picture load(qint64 kept = 0);
+    void reserve(qint64 held, qint64 kept);
+    qint64 keptBytes(const std::vector<PlannedOutput>& outputs) const;
     void describe();
     void convert();
     bool streamed(const std::vector<PlannedOutput>& outputs);

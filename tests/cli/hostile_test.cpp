@@ -644,6 +644,49 @@ TEST(HostileLimits, JobsFitTheDescriptorLimit) {
     }
 }
 
+// 2. Outputs written over in place keep their old bytes whole until complete: together with
+// the picture they count against the one memory bound (here half the address space's limit,
+// 512 MiB), and what does not fit is refused before any file is touched. Each of these alone
+// would fit.
+TEST(HostileMemory, OldBytesKeptInPlaceCountTogether) {
+    if (kSanitized) {
+        GTEST_SKIP() << "the sanitizers need more address space than the limit leaves";
+    }
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    ASSERT_EQ(::chmod(QFile::encodeName(dir.path()).constData(), 0755), 0);
+    const Folder f(dir.path());
+    f.writeBmp("big.bmp", LargePicture(1600, 0));
+    f.mkdir("locked");
+    constexpr off_t kOldSize = off_t(180) << 20;  // sparse: no disk needed
+    const std::vector<QByteArray> outputs{"locked/big.bw.bin", "locked/big.g4.bin",
+                                          "locked/big.g8.bin"};
+    for (const QByteArray& out : outputs) {
+        f.write(out, "old");
+        ASSERT_EQ(::truncate(f.at(out).constData(), kOldSize), 0);
+        ASSERT_EQ(::chmod(f.at(out).constData(), 0666), 0);
+    }
+    ASSERT_EQ(::chmod(f.at("locked").constData(), 0555), 0);
+    const Outcome o =
+        RunProgram(f, {{"-q", "-d", "locked", "big.bmp"}, {}, [](const Folder&) {
+                           const rlimit limit{rlim_t(1) << 30, rlim_t(1) << 30};
+                           return DropToNobody() && ::setrlimit(RLIMIT_AS, &limit) == 0;
+                       }});
+    ASSERT_EQ(::chmod(f.at("locked").constData(), 0755), 0);
+    EXPECT_EQ(StatusText(o.status), Exited(1));
+    EXPECT_EQ(o.err, "penumbrix-convert: big.bmp: Out of system resources.\n");
+    for (const QByteArray& out : outputs) {
+        struct stat st {};
+        ASSERT_EQ(::stat(f.at(out).constData(), &st), 0);
+        EXPECT_EQ(st.st_size, kOldSize) << out.toStdString();
+        const int fd = ::open(f.at(out).constData(), O_RDONLY);
+        char start[3] = {};
+        EXPECT_EQ(::read(fd, start, 3), 3);
+        ::close(fd);
+        EXPECT_EQ(QByteArray(start, 3), "old") << out.toStdString();
+    }
+}
+
 // 6. Interrupted while its new file is complete but not yet in place: the new file goes, the
 // old one stays, and the program ends with the signal.
 class HostileSignal : public ::testing::TestWithParam<int> {};
