@@ -99,7 +99,8 @@ void UndoEverySave() {
 // ends the program with the signal's usual status.
 void AwaitSignals(sigset_t handled) {
     int signal = 0;
-    while (::sigwait(&handled, &signal) != 0) {
+    if (::sigwait(&handled, &signal) != 0) {
+        return;  // no signal of these can come
     }
     UndoEverySave();
     ::signal(signal, SIG_DFL);
@@ -142,11 +143,16 @@ void PutBack(int fd, const char* old, qint64 size) {
 void RemoveUnfinishedFilesOn(std::initializer_list<int> numbers) {
     sigset_t handled;
     sigemptyset(&handled);
+    bool any = false;
     for (int signal : numbers) {
         struct sigaction old {};
         if (::sigaction(signal, nullptr, &old) == 0 && old.sa_handler != SIG_IGN) {
             sigaddset(&handled, signal);
+            any = true;
         }
+    }
+    if (!any) {
+        return;
     }
     // Blocked here, before any other thread is started, and so in every thread to come.
     ::pthread_sigmask(SIG_BLOCK, &handled, nullptr);
