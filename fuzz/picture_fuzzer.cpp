@@ -92,7 +92,7 @@ void DecodeAny(const QByteArray& bytes) {
     buffer.setData(bytes);
     buffer.open(QIODevice::ReadOnly);
     try {
-        const Picture picture = DecodeAnyPicture(buffer, false, kMemoryLimit);
+        const Picture picture = DecodeAnyPicture(buffer, NamedAs::Other, kMemoryLimit);
         if (picture.width() < 0 || picture.height() < 0 ||
             (picture.isBitmap() && picture.width() > 0 && picture.height() > 0 &&
              picture.pixels().size() != QSize(picture.width(), picture.height()))) {

@@ -1,12 +1,14 @@
 #include "app/startup.h"
 
 #include <QApplication>
+#include <QTimer>
 #include <exception>
 
 #include "app/layoutfonts.h"
 #include "app/nosettings.h"
 #include "ui/aboutdlg.h"
 #include "ui/appicon.h"
+#include "ui/command.h"
 #include "ui/errorreport.h"
 #include "ui/mainform.h"
 
@@ -33,7 +35,8 @@ void DestroyForms() {
     MainForm = nullptr;
 }
 
-int RunApplication(QApplication& app, const std::function<void()>& createForms) {
+int RunApplication(QApplication& app, const std::function<void()>& createForms,
+                   const QString& fileToOpen) {
     SetApplicationIdentity();
     AddLayoutFonts();
     KeepNoSettings();
@@ -45,6 +48,11 @@ int RunApplication(QApplication& app, const std::function<void()>& createForms) 
         return 1;
     }
     MainForm->show();
+    if (!fileToOpen.isEmpty()) {
+        // From the event loop, so that an error box comes up over the window on show.
+        QTimer::singleShot(
+            0, MainForm, [fileToOpen] { RunCommand([&] { MainForm->openPicture(fileToOpen); }); });
+    }
     const int code = app.exec();
     DestroyForms();
     return code;

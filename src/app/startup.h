@@ -2,6 +2,7 @@
 // order, then the event loop until the main window closes.
 #pragma once
 
+#include <QString>
 #include <functional>
 
 class QApplication;
@@ -16,5 +17,7 @@ void DestroyForms();
 
 // Runs the program, keeping no settings, and gives its exit code: 0 once the main window has
 // closed; 1 when the windows could not be created, after the last-resort report, without showing
-// any window.
-int RunApplication(QApplication& app, const std::function<void()>& createForms = CreateForms);
+// any window. A `fileToOpen` is opened once the main window shows, as Open would open it: a
+// failure is reported over the window, which goes on.
+int RunApplication(QApplication& app, const std::function<void()>& createForms = CreateForms,
+                   const QString& fileToOpen = {});

@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <new>
 
+#include "cli/calcoutput.h"
 #include "cli/messages.h"
 #include "cli/reports.h"
 #include "cli/spritework.h"
@@ -17,6 +18,7 @@
 #include "platform/files/filenames.h"
 #include "platform/files/fileservices.h"
 #include "platform/files/pathlinks.h"
+#include "platform/limits/memorylimit.h"
 #include "platform/pictures/anypicture.h"
 
 namespace {
@@ -29,7 +31,7 @@ void RequireConvertible(const Picture& loaded) {
 }
 
 void WriteFile(const QString& path, QByteArrayView bytes, const FilePlacing& placing) {
-    OutputFile file(path, placing);
+    OutputFile file(path, PictureMemoryLimit(), placing);
     file.write(bytes.data(), bytes.size());
     file.close();
 }
@@ -56,9 +58,15 @@ QByteArray FileKey(const QString& path) {
 
 // The format comes from the content. Anything but a plain file (a pipe, a FIFO, a device) is
 // read as a stream.
-Picture LoadInput(const QString& input) {
+Picture LoadInput(const QString& input, const CliOptions& options) {
+    if (options.binSize.isValid()) {
+        return LoadPictureBin(input, options);
+    }
     if (IsStandardInput(input)) {
         return LoadAnyPictureStream(STDIN_FILENO);
+    }
+    if (std::optional<Picture> variables = LoadCalcVariableFile(input)) {
+        return std::move(*variables);
     }
     return LoadAnyPicture(input);
 }
@@ -124,7 +132,7 @@ Picture InputJob::load(qint64 kept) {
     reserve(IsStandardInput(input_) ? shared_.memory.total()
                                     : PictureBytesToReserve(input_, shared_.memory.total()),
             kept);
-    return LoadInput(input_);
+    return LoadInput(input_, options_);
 }
 
 // Reserves the `held` bytes of the picture, at most the whole bound (a larger picture fails as
@@ -247,10 +255,15 @@ void InputJob::writeRendition(const PlannedOutput& out, const Picture& rendition
                               int height) {
     const bool toStandardOutput = IsStandardOutput(out.path);
     blame_ = Named(out.path);
+    if (options_.format == OutputFormat::Var) {
+        writeCalcFiles(out, rendition, width, height);
+        return;
+    }
     if (options_.format == OutputFormat::Bin && !toStandardOutput &&
         !options_.sprite.sheet(width, height)) {
         WritePictureBin(
-            out.path, rendition, out.mode, width, height, [](const QString&) {}, placing(out.path));
+            out.path, rendition, out.mode, width, height, [](const QString&) {},
+            PictureMemoryLimit(), placing(out.path));
     } else {
         const QByteArray bytes = fileBytes(out, rendition, width, height);
         if (toStandardOutput) {
@@ -260,6 +273,21 @@ void InputJob::writeRendition(const PlannedOutput& out, const Picture& rendition
         }
     }
     wrote(out.path);
+}
+
+// Calculator variables, in one file or one a plane.
+void InputJob::writeCalcFiles(const PlannedOutput& out, const Picture& rendition, int width,
+                              int height) {
+    const QByteArray bin = SpriteBin(rendition, out.mode, width, height, options_.sprite);
+    for (const CalcFile& file : CalcFiles(options_, input_, out, bin, width, height)) {
+        blame_ = Named(file.path);
+        if (IsStandardOutput(file.path)) {
+            console_.output(file.bytes);
+        } else {
+            WriteFile(file.path, file.bytes, placing(file.path));
+        }
+        wrote(file.path);
+    }
 }
 
 // The bytes of an output written whole: picture BIN bytes, or source text of them.

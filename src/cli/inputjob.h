@@ -66,6 +66,7 @@ private:
     void convert();
     bool streamed(const std::vector<PlannedOutput>& outputs);
     void writeRendition(const PlannedOutput& out, const Picture& rendition, int width, int height);
+    void writeCalcFiles(const PlannedOutput& out, const Picture& rendition, int width, int height);
     QByteArray fileBytes(const PlannedOutput& out, const Picture& rendition, int width,
                          int height) const;
     void wrote(const QString& path);

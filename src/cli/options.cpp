@@ -3,6 +3,7 @@
 #include <QColor>
 #include <QCommandLineParser>
 #include <QRegularExpression>
+#include <cmath>
 #include <optional>
 
 #include "cli/outputnames.h"
@@ -17,13 +18,43 @@ struct Named {
     T value;
 };
 
-constexpr Named<OutputFormat> kFormats[] = {
-    {"bin", OutputFormat::Bin}, {"c", OutputFormat::C}, {"asm", OutputFormat::Asm}};
+constexpr Named<OutputFormat> kFormats[] = {{"bin", OutputFormat::Bin},
+                                            {"c", OutputFormat::C},
+                                            {"asm", OutputFormat::Asm},
+                                            {"var", OutputFormat::Var}};
+
+constexpr Named<Calculator> kCalculators[] = {{"ti89", Calculator::Ti89},
+                                              {"ti92p", Calculator::Ti92Plus},
+                                              {"v200", Calculator::V200},
+                                              {"ti83p", Calculator::Ti83Plus},
+                                              {"ti84pcse", Calculator::Ti84PlusCse},
+                                              {"ti84pce", Calculator::Ti84PlusCe}};
 
 constexpr Named<AsmStyle> kAsmStyles[] = {{"tasm", AsmStyle::Tasm},
                                           {"z80", AsmStyle::Z80},
                                           {"gas", AsmStyle::Gas},
                                           {"motorola", AsmStyle::Motorola}};
+
+constexpr Named<GrayRule> kGrayRules[] = {{"mean", GrayRule::Mean}, {"luma", GrayRule::Luma}};
+
+constexpr Named<LevelRule> kLevelRules[] = {{"bands", LevelRule::Bands},
+                                            {"nearest", LevelRule::Nearest}};
+
+constexpr Named<Gravity> kGravities[] = {
+    {"center", Gravity::Center},       {"north", Gravity::North},
+    {"south", Gravity::South},         {"west", Gravity::West},
+    {"east", Gravity::East},           {"northwest", Gravity::NorthWest},
+    {"northeast", Gravity::NorthEast}, {"southwest", Gravity::SouthWest},
+    {"southeast", Gravity::SouthEast}};
+
+// The calculators' screens in pixels.
+struct ScreenSize {
+    int width;
+    int height;
+};
+constexpr Named<ScreenSize> kScreens[] = {
+    {"ti89", {160, 100}}, {"ti92", {240, 128}},     {"v200", {240, 128}},   {"ti83p", {96, 64}},
+    {"ti84p", {96, 64}},  {"ti84pcse", {320, 240}}, {"ti84pce", {320, 240}}};
 
 template <typename T, std::size_t N>
 std::optional<T> ValueNamed(const Named<T> (&table)[N], const QString& name) {
@@ -138,7 +169,24 @@ constexpr OptionSpec kOptions[] = {
     {"d", "directory", "DIR",
      "Folder for the outputs (default: beside each FILE); created if "
      "missing."},
-    {"f", "format", "FORMAT", "bin (default), c or asm."},
+    {"f", "format", "FORMAT",
+     "bin (default), c, asm or var (calculator picture variables, with "
+     "--calc)."},
+    {nullptr, "calc", "MODEL",
+     "With --format var: ti89, ti92p or v200 (a PIC a plane: one plane is "
+     "NAME, two NAMEl (light, plane 0) and NAMEd, three NAME0 .. NAME2; "
+     "several in one group file), ti83p (also the TI-84 Plus: a 96 x 63 "
+     "Pic a plane), ti84pcse (a 265 x 165 colour Pic, each level the nearest "
+     "of the OS's six grays) or ti84pce (a 133 x 83 Image, each level exact)."},
+    {nullptr, "calc-single", nullptr,
+     "With --format var: one file a plane (NAME.g4.0.89i, ...) in place of a "
+     "group file."},
+    {nullptr, "folder", "FOLDER", "With --calc ti89, ti92p or v200: the folder (default main)."},
+    {nullptr, "pic", "N",
+     "With --calc ti83p, ti84pcse or ti84pce: the Pic or Image, 1 to 9 or 0 "
+     "(default 1); on the TI-83 Plus a gray picture's planes take the next "
+     "ones."},
+    {nullptr, "archive", nullptr, "With --format var: the variables go to the archive."},
     {nullptr, "asm-style", "STYLE",
      "With --format asm: tasm (default; .db $XX), z80 (db, for pasmo and "
      "z80asm), gas (.byte 0xXX, GNU as for z80 and 68k) or motorola (dc.b "
@@ -149,20 +197,56 @@ constexpr OptionSpec kOptions[] = {
     {"n", "name", "NAME",
      "With --format c or asm: the label and array name, an identifier "
      "(default: from the output's file name). With several modes the mode "
-     "is appended (NAME_g4); with several FILEs each keeps its default."},
+     "is appended (NAME_g4); with several FILEs each keeps its default. "
+     "With --format var: the variable's name (default: from FILE's name), at "
+     "most 8 characters, 7 for gray, lower case, a letter first."},
+    {nullptr, "bin-size", "WxH",
+     "Read each FILE as a picture BIN file of WxH pixels in the one mode of "
+     "-m, to convert it again or check it (with --preview)."},
     {nullptr, "fit", "WxH",
      "Scale a larger picture down to fit inside WxH (for example 128x64), "
      "keeping its aspect ratio, by area averaging, before converting."},
+    {nullptr, "crop", "X,Y,WxH",
+     "First take the W x H part whose top left pixel is at X, Y (0,0 the "
+     "picture's top left); it must lie inside the picture."},
+    {nullptr, "fill", "WxH",
+     "Scale the picture, larger or smaller, to cover exactly WxH keeping "
+     "its aspect ratio, by area averaging, and cut off what overflows "
+     "(see --gravity)."},
+    {nullptr, "pad", "WxH",
+     "Fit the picture inside WxH as --fit does, then put it on a WxH box of "
+     "the --background colour (white without)."},
+    {nullptr, "gravity", "WHERE",
+     "Where --fill keeps its part and --pad puts the picture: center "
+     "(default), north, south, west, east, northwest, northeast, southwest "
+     "or southeast."},
+    {nullptr, "screen", "NAME",
+     "--fill the calculator's screen: ti89 (160x100), ti92 or v200 "
+     "(240x128), ti83p or ti84p (96x64), ti84pcse or ti84pce (320x240)."},
     {nullptr, "background", "COLOR",
      "Put the picture over this colour first (a name such as white, or "
      "#RRGGBB); otherwise transparency is ignored and each pixel keeps its "
      "stored colour."},
     {nullptr, "mask", nullptr,
      "Also write a one-plane mask NAME.mask.bin (.h, .asm): 1 where the "
-     "pixel is transparent (alpha below 128), 0 where it is opaque."},
+     "pixel is transparent (alpha below 128), 0 where it is opaque; there "
+     "the renditions have ink 0 in every plane."},
     {nullptr, "dither", "METHOD",
      "none (default), floyd-steinberg, atkinson or ordered (8 x 8 "
      "Bayer)."},
+    {nullptr, "gray", "RULE",
+     "A pixel's brightness: mean (default) of its channels, or luma, "
+     "(299 R + 587 G + 114 B + 500) / 1000."},
+    {nullptr, "gamma", "G",
+     "Brightness v becomes 255 x (v / 255)^(1 / G), G from 0.1 to 10 (default 1); "
+     "above 1 lightens the middle grays."},
+    {nullptr, "contrast", "C",
+     "Brightness v becomes 128 + (v - 128) x (100 + C) / 100, C from -100 to 100 "
+     "(default 0), after --gamma."},
+    {nullptr, "brightness", "B", "Add B, from -255 to 255 (default 0), after --contrast."},
+    {nullptr, "levels", "RULE",
+     "bands (default): the brightness's band of each mode's levels; nearest: the "
+     "level whose gray is nearest, as dithering chooses."},
     {nullptr, "invert", nullptr, "Swap ink and paper: black becomes white."},
     {nullptr, "tiles", "WxH",
      "Cut the picture into WxH tiles, left to right, then top to bottom, and "
@@ -239,6 +323,84 @@ Complaint ReadFormat(const QCommandLineParser& parser, CliOptions& options) {
     return std::nullopt;
 }
 
+// Whether any mode asked for has more than one plane.
+int MostPlanes(const CliOptions& options) {
+    int planes = 0;
+    for (TGrayMode mode : options.modes) {
+        planes = qMax(planes, LevelTableOf(mode)->planes);
+    }
+    return planes;
+}
+
+// A 68k variable's name leaves room for the plane suffix of the grayest mode asked for.
+Complaint CalcNameComplaint(const CliOptions& options) {
+    if (!IsTi68k(options.calc.calculator)) {
+        return QStringLiteral("--name names 68k variables: a Pic or Image is chosen with --pic.");
+    }
+    return Calc68kNameRefusal(options.name, 8 - int(PlaneSuffix(0, MostPlanes(options)).size()));
+}
+
+// --calc and the options that only it takes, and --pic's number.
+Complaint ReadCalcOptions(const QCommandLineParser& parser, CalcOptions& calc) {
+    calc.single = parser.isSet(QStringLiteral("calc-single"));
+    calc.archive = parser.isSet(QStringLiteral("archive"));
+    if (parser.isSet(QStringLiteral("folder"))) {
+        calc.folder = parser.value(QStringLiteral("folder"));
+        if (!IsTi68k(calc.calculator)) {
+            return QStringLiteral("--folder needs --calc ti89, ti92p or v200.");
+        }
+        if (const auto refusal = Calc68kNameRefusal(calc.folder)) {
+            return refusal;
+        }
+    }
+    if (parser.isSet(QStringLiteral("pic"))) {
+        const QString value = parser.value(QStringLiteral("pic"));
+        static const QRegularExpression digit(QStringLiteral("^[0-9]$"));
+        if (!digit.match(value).hasMatch()) {
+            return QStringLiteral("Invalid Pic '%1': use 1 to 9 or 0.").arg(value);
+        }
+        if (IsTi68k(calc.calculator)) {
+            return QStringLiteral("--pic needs --calc ti83p, ti84pcse or ti84pce.");
+        }
+        calc.firstPic = value.toInt();
+    }
+    return std::nullopt;
+}
+
+Complaint ReadCalc(const QCommandLineParser& parser, CliOptions& options) {
+    const bool var = options.format == OutputFormat::Var;
+    if (!parser.isSet(QStringLiteral("calc"))) {
+        if (var) {
+            return QStringLiteral("--format var needs --calc %1.").arg(ChoicesOf(kCalculators));
+        }
+        for (const char* option : {"calc-single", "folder", "pic", "archive"}) {
+            if (parser.isSet(QLatin1String(option))) {
+                return QStringLiteral("--%1 needs --format var.").arg(QLatin1String(option));
+            }
+        }
+        return std::nullopt;
+    }
+    const QString name = parser.value(QStringLiteral("calc"));
+    const auto calculator = ValueNamed(kCalculators, name);
+    if (!calculator) {
+        return UnknownValue("calculator", name, ChoicesOf(kCalculators));
+    }
+    if (!var) {
+        return QStringLiteral("--calc needs --format var.");
+    }
+    options.calc.calculator = *calculator;
+    if (const Complaint complaint = ReadCalcOptions(parser, options.calc)) {
+        return complaint;
+    }
+    if (*calculator == Calculator::Ti83Plus &&
+        MostPlanes(options) > PicsFrom(options.calc.firstPic)) {
+        return QStringLiteral("%1 planes from Pic%2 run past Pic0: choose an earlier --pic.")
+            .arg(MostPlanes(options))
+            .arg(options.calc.firstPic);
+    }
+    return std::nullopt;
+}
+
 Complaint ReadAsmStyle(const QCommandLineParser& parser, CliOptions& options) {
     if (parser.isSet(QStringLiteral("asm-style"))) {
         const QString name = parser.value(QStringLiteral("asm-style"));
@@ -256,7 +418,8 @@ Complaint ReadAsmStyle(const QCommandLineParser& parser, CliOptions& options) {
 
 Complaint ReadRows(const QCommandLineParser& parser, CliOptions& options) {
     options.rows = parser.isSet(QStringLiteral("rows"));
-    if (options.rows && options.format == OutputFormat::Bin) {
+    if (options.rows &&
+        (options.format == OutputFormat::Bin || options.format == OutputFormat::Var)) {
         return NeedsSourceFormat("rows");
     }
     return std::nullopt;
@@ -267,6 +430,9 @@ Complaint ReadName(const QCommandLineParser& parser, CliOptions& options) {
         return std::nullopt;
     }
     options.name = parser.value(QStringLiteral("name"));
+    if (options.format == OutputFormat::Var) {
+        return CalcNameComplaint(options);
+    }
     if (options.format == OutputFormat::Bin) {
         return NeedsSourceFormat("name");
     }
@@ -278,20 +444,35 @@ Complaint ReadName(const QCommandLineParser& parser, CliOptions& options) {
     }
     if (IsReservedName(options.name, options.format, options.asmStyle)) {
         return QStringLiteral(
-                   "The name '%1' is a keyword, register or instruction in this "
-                   "output: choose another.")
+                   "The name '%1' is reserved in this output (a keyword, a standard "
+                   "name, a register or an instruction): choose another.")
             .arg(options.name);
     }
     return std::nullopt;
 }
 
-// --fit and --tiles, in that order.
+// --fit, --fill, --pad and --tiles, in that order.
 Complaint ReadSizes(const QCommandLineParser& parser, CliOptions& options) {
     const struct {
         const char* option;
         const char* example;
         QSize SpriteWork::*size;
-    } sizes[] = {{"fit", "128x64", &SpriteWork::fit}, {"tiles", "16x16", &SpriteWork::tiles}};
+    } sizes[] = {{"fit", "128x64", &SpriteWork::fit},
+                 {"fill", "160x100", &SpriteWork::fill},
+                 {"pad", "160x100", &SpriteWork::pad},
+                 {"tiles", "16x16", &SpriteWork::tiles}};
+    if (parser.isSet(QStringLiteral("bin-size"))) {
+        const QString value = parser.value(QStringLiteral("bin-size"));
+        const auto parsed = SizeNamed(value);
+        if (!parsed) {
+            return InvalidSize(value, "bin-size", "96x64");
+        }
+        if (options.modes.size() != 1) {
+            return QStringLiteral("--bin-size needs one mode (-m %1): the BIN file's planes.")
+                .arg(Choices(ModeNames(false)));
+        }
+        options.binSize = *parsed;
+    }
     for (const auto& [option, example, size] : sizes) {
         if (parser.isSet(QLatin1String(option))) {
             const QString value = parser.value(QLatin1String(option));
@@ -334,6 +515,106 @@ Complaint ReadDither(const QCommandLineParser& parser, CliOptions& options) {
     return std::nullopt;
 }
 
+// The value of a number option, when given, into `value`: from `least` to `most`, and a whole
+// number when `whole`.
+Complaint ReadNumber(const QCommandLineParser& parser, const char* option, double least,
+                     double most, bool whole, double& value) {
+    if (!parser.isSet(QLatin1String(option))) {
+        return std::nullopt;
+    }
+    const QString text = parser.value(QLatin1String(option));
+    bool ok = false;
+    const double read = whole ? double(text.toInt(&ok)) : text.toDouble(&ok);
+    if (!ok || !std::isfinite(read) || read < least || read > most) {
+        return QStringLiteral("Invalid value '%1' for --%2: use a %3 from %4 to %5.")
+            .arg(text, QLatin1String(option),
+                 whole ? QStringLiteral("whole number") : QStringLiteral("number"))
+            .arg(least)
+            .arg(most);
+    }
+    value = read;
+    return std::nullopt;
+}
+
+// The value of a rule option, when given, by name from `table`, into `value`.
+template <typename T, std::size_t N>
+Complaint ReadRule(const QCommandLineParser& parser, const char* option, const Named<T> (&table)[N],
+                   T& value) {
+    if (parser.isSet(QLatin1String(option))) {
+        const QString name = parser.value(QLatin1String(option));
+        const auto named = ValueNamed(table, name);
+        if (!named) {
+            return UnknownValue(option, name, ChoicesOf(table));
+        }
+        value = *named;
+    }
+    return std::nullopt;
+}
+
+// Calculator variables are whole pictures of the renditions.
+Complaint CheckCalcSprite(const CliOptions& options) {
+    if (options.format == OutputFormat::Var) {
+        if (options.sprite.mask) {
+            return QStringLiteral("--mask needs --format bin, c or asm.");
+        }
+        if (options.sprite.tiles.isValid()) {
+            return QStringLiteral("--tiles needs --format bin, c or asm.");
+        }
+    }
+    return std::nullopt;
+}
+
+// --crop, --screen and --gravity, and that one size at most says how the picture is scaled.
+Complaint ReadFrame(const QCommandLineParser& parser, CliOptions& options) {
+    SpriteWork& work = options.sprite;
+    if (parser.isSet(QStringLiteral("crop"))) {
+        static const QRegularExpression crop(
+            QStringLiteral("^([0-9]{1,5}),([0-9]{1,5}),([0-9]{1,5}x[0-9]{1,5})$"));
+        const QString value = parser.value(QStringLiteral("crop"));
+        const QRegularExpressionMatch match = crop.match(value);
+        const auto size = match.hasMatch() ? SizeNamed(match.captured(3)) : std::nullopt;
+        if (!size) {
+            return QStringLiteral(
+                       "Invalid part '%1' for --crop: use X,Y,WIDTHxHEIGHT, for "
+                       "example 0,0,160x100.")
+                .arg(value);
+        }
+        work.crop = QRect(QPoint(match.captured(1).toInt(), match.captured(2).toInt()), *size);
+    }
+    ScreenSize screen{};
+    if (const Complaint c = ReadRule(parser, "screen", kScreens, screen)) {
+        return c;
+    }
+    if (screen.width > 0) {
+        if (work.fill.isValid()) {
+            return ExcludeEachOther("fill", "screen");
+        }
+        work.fill = QSize(screen.width, screen.height);
+    }
+    const int sizes = int(work.fit.isValid()) + int(work.fill.isValid()) + int(work.pad.isValid());
+    if (sizes > 1) {
+        return QStringLiteral("--fit, --fill (or --screen) and --pad exclude each other.");
+    }
+    return ReadRule(parser, "gravity", kGravities, work.gravity);
+}
+
+// --gray, --gamma, --contrast, --brightness and --levels, in that order.
+Complaint ReadTone(const QCommandLineParser& parser, CliOptions& options) {
+    Tone& tone = options.sprite.tone;
+    double contrast = 0;
+    double brightness = 0;
+    Complaint complaint = ReadRule(parser, "gray", kGrayRules, tone.gray);
+    complaint = complaint ? complaint
+                          : ReadNumber(parser, "gamma", kLeastGamma, kMostGamma, false, tone.gamma);
+    complaint = complaint ? complaint : ReadNumber(parser, "contrast", -100, 100, true, contrast);
+    complaint =
+        complaint ? complaint : ReadNumber(parser, "brightness", -255, 255, true, brightness);
+    complaint = complaint ? complaint : ReadRule(parser, "levels", kLevelRules, tone.levels);
+    tone.contrast = int(contrast);
+    tone.brightness = int(brightness);
+    return complaint;
+}
+
 // The options that take no value, and the output and folder names as given.
 Complaint ReadSwitches(const QCommandLineParser& parser, CliOptions& options) {
     options.sprite.mask = parser.isSet(QStringLiteral("mask"));
@@ -347,7 +628,7 @@ Complaint ReadSwitches(const QCommandLineParser& parser, CliOptions& options) {
     if (options.quiet && options.verbose) {
         return ExcludeEachOther("quiet", "verbose");
     }
-    return std::nullopt;
+    return CheckCalcSprite(options);
 }
 
 Complaint ReadJobs(const QCommandLineParser& parser, CliOptions& options) {
@@ -369,6 +650,9 @@ Complaint ReadInputs(const QCommandLineParser& parser, CliOptions& options) {
     }
     if (options.inputs.count(QStringLiteral("-")) > 1) {
         return QStringLiteral("Standard input (-) can be read only once.");
+    }
+    if (options.binSize.isValid() && options.inputs.contains(QStringLiteral("-"))) {
+        return QStringLiteral("--bin-size reads files, not standard input.");
     }
     return std::nullopt;
 }
@@ -393,6 +677,9 @@ Complaint CheckOutput(const QCommandLineParser& parser, const CliOptions& option
     if (options.sprite.mask && options.toStandardOutput()) {
         return NeedsOutputFile("mask");
     }
+    if (options.calc.single && options.toStandardOutput()) {
+        return NeedsOutputFile("calc-single");
+    }
     return std::nullopt;
 }
 
@@ -413,9 +700,10 @@ Complaint CheckFolderAndInfo(const QCommandLineParser& parser, CliOptions& optio
     return std::nullopt;
 }
 
-constexpr ReadStep kReadSteps[] = {ReadModes,    ReadFormat, ReadAsmStyle,   ReadRows,
-                                   ReadName,     ReadSizes,  ReadBackground, ReadDither,
-                                   ReadSwitches, ReadJobs,   ReadInputs,     CheckFolderAndInfo};
+constexpr ReadStep kReadSteps[] = {ReadModes,  ReadFormat, ReadCalc,          ReadAsmStyle,
+                                   ReadRows,   ReadName,   ReadSizes,         ReadBackground,
+                                   ReadDither, ReadFrame,  ReadTone,          ReadSwitches,
+                                   ReadJobs,   ReadInputs, CheckFolderAndInfo};
 
 ParsedCommandLine Parsed(ParsedCommandLine::Action action, const QString& text = QString()) {
     ParsedCommandLine parsed;

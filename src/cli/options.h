@@ -2,6 +2,7 @@
 // side effects, so that every rule about which options go together is testable.
 #pragma once
 
+#include <QSize>
 #include <QString>
 #include <QStringList>
 #include <vector>
@@ -9,8 +10,18 @@
 #include "cli/dataformats.h"
 #include "cli/spritework.h"
 #include "conversion/graylevels.h"
+#include "output/calcvars.h"
 
-enum class OutputFormat { Bin, C, Asm };
+enum class OutputFormat { Bin, C, Asm, Var };
+
+// What --format var writes: the calculator and its files' options.
+struct CalcOptions {
+    Calculator calculator = Calculator::Ti89;
+    bool single = false;  // one file a plane, not a group
+    QString folder = QStringLiteral("main");
+    int firstPic = 1;  // TI-83 Plus: Pic1 .. Pic9, Pic0
+    bool archive = false;
+};
 
 struct CliOptions {
     std::vector<TGrayMode> modes;  // in the order bw, g4, g8
@@ -24,6 +35,8 @@ struct CliOptions {
     AsmStyle asmStyle = AsmStyle::Tasm;
     bool rows = false;  // one pixel row per source line
     QString name;       // the label or array name; empty: from the output's name
+    CalcOptions calc;   // with --format var
+    QSize binSize;      // valid: the inputs are picture BIN files of this size
     SpriteWork sprite;  // fitting, masks, dithering, inversion and tiles
     int jobs = 0;       // at most this many inputs converted at once; 0: one per core
     QStringList inputs;

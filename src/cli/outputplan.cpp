@@ -14,10 +14,33 @@ PlannedOutput WithPreview(PlannedOutput out, const CliOptions& options) {
     return out;
 }
 
-PlannedOutput RenditionOutput(const CliOptions& options, const QString& input, TGrayMode mode) {
-    PlannedOutput out{mode, options.output, QString()};
+// Calculator variables: a group file for several planes, unless --calc-single asks for a
+// file a plane, named "ship.g4.0.89i", "ship.g4.1.89i", ...
+void PlanCalcFiles(PlannedOutput& out, const CliOptions& options, const QString& named) {
+    const int planes = IsColour(options.calc.calculator) ? 1 : LevelTableOf(out.mode)->planes;
+    const bool group = planes > 1 && !options.calc.single;
+    const QString extension = CalcExtension(options.calc.calculator, group);
     if (out.path.isEmpty()) {
-        const QString named = InputForNames(input);
+        out.path = OutputPath(
+            named, options.directory,
+            NameWithoutExtension(named) + QLatin1Char('.') + ModeName(out.mode) + extension);
+    }
+    if (planes > 1 && options.calc.single) {
+        const qsizetype dot = out.path.lastIndexOf(QLatin1Char('.'));
+        const QString stem =
+            dot > out.path.lastIndexOf(QLatin1Char('/')) ? out.path.left(dot) : out.path;
+        for (int k = 0; k < planes; ++k) {
+            out.planeFiles << stem + QLatin1Char('.') + QString::number(k) + extension;
+        }
+    }
+}
+
+PlannedOutput RenditionOutput(const CliOptions& options, const QString& input, TGrayMode mode) {
+    PlannedOutput out{mode, options.output, QString(), false, {}};
+    const QString named = InputForNames(input);
+    if (options.format == OutputFormat::Var) {
+        PlanCalcFiles(out, options, named);
+    } else if (out.path.isEmpty()) {
         out.path =
             OutputPath(named, options.directory, OutputFileName(named, mode, options.format));
     }
@@ -25,7 +48,7 @@ PlannedOutput RenditionOutput(const CliOptions& options, const QString& input, T
 }
 
 PlannedOutput MaskOutput(const CliOptions& options, const QString& input) {
-    PlannedOutput out{gmBW, QString(), QString(), true};
+    PlannedOutput out{gmBW, QString(), QString(), true, {}};
     if (options.output.isEmpty()) {
         const QString named = InputForNames(input);
         out.path = OutputPath(named, options.directory, MaskFileName(named, options.format));
@@ -61,8 +84,8 @@ std::vector<PlannedOutput> PlanOutputs(const CliOptions& options, const QString&
 }
 
 QStringList FilesOf(const PlannedOutput& out) {
-    QStringList files;
-    for (const QString& path : {out.path, out.preview}) {
+    QStringList files = out.planeFiles;
+    for (const QString& path : {out.planeFiles.isEmpty() ? out.path : QString(), out.preview}) {
         if (!path.isEmpty() && !IsStandardOutput(path)) {
             files << path;
         }
@@ -110,7 +133,8 @@ QString IdentifierFor(const CliOptions& options, const QString& input, const Pla
 
 bool MayStream(const CliOptions& options, const QString& input,
                const std::vector<PlannedOutput>& outputs) {
-    if (options.format != OutputFormat::Bin || IsStandardInput(input) || options.sprite.any()) {
+    if (options.format != OutputFormat::Bin || IsStandardInput(input) || options.sprite.any() ||
+        options.binSize.isValid()) {
         return false;
     }
     for (const PlannedOutput& out : outputs) {

@@ -19,6 +19,7 @@ struct PlannedOutput {
     QString path;     // "-" for standard output
     QString preview;  // empty for none
     bool mask = false;
+    QStringList planeFiles{};  // --calc-single: a file for each plane, in place of `path`
 };
 
 // "-" as FILE: standard input, a picture file of any format.

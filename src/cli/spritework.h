@@ -4,6 +4,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QRect>
 #include <QRgb>
 #include <QSize>
 #include <optional>
@@ -11,14 +12,20 @@
 
 #include "conversion/conversion.h"
 #include "conversion/dithering.h"
+#include "conversion/fitting.h"
 
 struct SpriteWork {
     std::optional<QRgb> background;  // composited under the picture first
     bool mask = false;               // a one-plane transparency mask beside the renditions
     Dither dither = Dither::None;
     bool invert = false;
-    QSize fit;    // not valid: the picture's own size
-    QSize tiles;  // not valid: one picture a file
+    QRect crop;  // not valid: the whole picture; taken first
+    QSize fit;   // not valid: the picture's own size
+    QSize fill;  // scaled to cover, the overflow cut off
+    QSize pad;   // fitted inside, then on a box of the background colour (white without)
+    Gravity gravity = Gravity::Center;  // where --fill cuts and --pad places
+    QSize tiles;                        // not valid: one picture a file
+    Tone tone;  // the brightness, its curve and its levels; dithering takes the levels nearest
 
     // Whether a picture of this size is written as a sheet of tiles; one without pixels is not.
     bool sheet(int width, int height) const { return tiles.isValid() && width > 0 && height > 0; }
@@ -26,7 +33,8 @@ struct SpriteWork {
     // False when none is asked for: the conversion is the plain one, byte for byte.
     bool any() const {
         return background || mask || dither != Dither::None || invert || fit.isValid() ||
-               tiles.isValid();
+               tiles.isValid() || !tone.plain() || crop.isValid() || fill.isValid() ||
+               pad.isValid();
     }
 };
 
@@ -42,7 +50,9 @@ struct Sprite {
 // tile sheet's complaint when the fitted size is not a multiple of the tile size.
 Sprite MakeSprite(Picture loaded, const SpriteWork& work, const std::vector<TGrayMode>& modes);
 
-// The size a picture of `size` has after the work: fitted, or as it is.
+// The size a picture of `size` has after the work: cropped, then fitted, filled or padded, or
+// as it is; a picture without pixels keeps its size. Raises Exception when the crop does not
+// lie inside the picture.
 QSize SpriteSize(QSize size, const SpriteWork& work);
 
 // The picture BIN bytes of a rendition (or mask) of a sprite: the whole picture, or its tiles

@@ -36,7 +36,7 @@ QImage NewRenditionImage(TGrayMode mode, int width, int height) {
     return image;
 }
 
-Renditions ConvertToRenditions(const Picture& loaded) {
+Renditions ConvertToRenditions(const Picture& loaded, const Tone& tone) {
     const int w = loaded.width();
     const int h = loaded.height();
     if (w <= 0 || h <= 0) {
@@ -46,7 +46,7 @@ Renditions ConvertToRenditions(const Picture& loaded) {
     for (int m = 0; m < 3; ++m) {
         images[m] = NewRenditionImage(kRenditionModes[m], w, h);
     }
-    const PictureRows rows(loaded.pixels());  // raises for icons and metafiles
+    const PictureRows rows(loaded.pixels(), tone);  // raises for icons and metafiles
     for (int y = 0; y < h; ++y) {
         rows.convert(y, {images[0].scanLine(y), images[1].scanLine(y), images[2].scanLine(y)});
     }

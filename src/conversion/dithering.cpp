@@ -201,12 +201,12 @@ QString DitherName(Dither method) {
     return {};
 }
 
-QImage DitheredRendition(const QImage& picture, TGrayMode mode, Dither method) {
+QImage DitheredRendition(const QImage& picture, TGrayMode mode, Dither method, const Tone& tone) {
     if (picture.width() <= 0 || picture.height() <= 0) {
         return {};
     }
     QImage out = NewRenditionImage(mode, picture.width(), picture.height());
-    const PictureRows rows(picture);
+    const PictureRows rows(picture, tone);
     const LevelTable& table = *LevelTableOf(mode);
     switch (method) {
         case Dither::None:

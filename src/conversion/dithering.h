@@ -7,6 +7,7 @@
 #include <optional>
 
 #include "conversion/graylevels.h"
+#include "conversion/tone.h"
 
 enum class Dither { None, FloydSteinberg, Atkinson, Ordered };
 
@@ -43,5 +44,7 @@ QString DitherName(Dither method);
 // n take `hi`, n the nearest whole number to 64 x (b - lo) / (hi - lo), a half going down;
 // a brightness that is a level value stays that level.
 //
+// The brightness is the tone's (its rule and curve); its level rule does not count here.
 // Raises EOutOfResources when the rendition's storage cannot be had.
-QImage DitheredRendition(const QImage& picture, TGrayMode mode, Dither method);
+QImage DitheredRendition(const QImage& picture, TGrayMode mode, Dither method,
+                         const Tone& tone = {});

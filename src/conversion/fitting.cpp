@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <utility>
 #include <vector>
 
 #include "platform/errors/exceptions.h"
@@ -146,6 +147,63 @@ private:
     std::vector<quint64> sums_;
 };
 
+// A result pixel's source pixels along one axis when growing from `from` to `to` (to >= from),
+// in units in which a source pixel is `to` long and a result pixel `from` long: result pixel
+// j lies over source pixel first[j] for near[j] units and over the next for from - near[j].
+struct AxisSpread {
+    std::vector<int> first;
+    std::vector<int> near;
+
+    AxisSpread(int from, int to) : first(to), near(to) {
+        for (int j = 0; j < to; ++j) {
+            const qint64 start = qint64(j) * from;
+            const qint64 i = start / to;
+            first[j] = int(i);
+            near[j] = int(std::min<qint64>(start + from, (i + 1) * to) - start);
+        }
+    }
+};
+
+// Enlarging: each result pixel lies over at most two source pixels on each axis.
+QImage Enlarged(const QImage& picture, QImage out) {
+    const AxisSpread across(picture.width(), out.width());
+    const AxisSpread down(picture.height(), out.height());
+    const quint64 area = quint64(picture.width()) * quint64(picture.height());
+    const int channels = picture.hasAlphaChannel() ? 4 : 3;
+    QImage straight = picture.convertToFormat(QImage::Format_ARGB32);
+    if (straight.isNull()) {
+        throw EOutOfResources();
+    }
+    const auto at = [&](int x, int y) {
+        x = std::min(x, straight.width() - 1);  // a weight of 0 past the last pixel
+        y = std::min(y, straight.height() - 1);
+        return reinterpret_cast<const QRgb*>(straight.constScanLine(y))[x];
+    };
+    for (int y = 0; y < out.height(); ++y) {
+        auto* line = reinterpret_cast<QRgb*>(out.scanLine(y));
+        const quint64 ny = quint64(down.near[y]);
+        const quint64 fy = quint64(picture.height()) - ny;
+        for (int x = 0; x < out.width(); ++x) {
+            const quint64 nx = quint64(across.near[x]);
+            const quint64 fx = quint64(picture.width()) - nx;
+            const int sx = across.first[x];
+            const int sy = down.first[y];
+            const QRgb p[4] = {at(sx, sy), at(sx + 1, sy), at(sx, sy + 1), at(sx + 1, sy + 1)};
+            const quint64 w[4] = {nx * ny, fx * ny, nx * fy, fx * fy};
+            QRgb result = channels == 4 ? 0 : 0xFF000000u;
+            for (int c = 0; c < channels; ++c) {
+                quint64 sum = 0;
+                for (int k = 0; k < 4; ++k) {
+                    sum += w[k] * ((p[k] >> (8 * c)) & 0xFF);
+                }
+                result |= QRgb((2 * sum + area) / (2 * area)) << (8 * c);
+            }
+            line[x] = result;
+        }
+    }
+    return out;
+}
+
 }  // namespace
 
 QSize FittedSize(QSize size, QSize box) {
@@ -177,6 +235,87 @@ QImage FitInside(const QImage& picture, QSize box) {
         AreaAverage<4>(picture, out).run();
     } else {
         AreaAverage<3>(picture, out).run();
+    }
+    return out;
+}
+
+QPoint Placed(QSize inner, QSize outer, Gravity gravity) {
+    const int dx = outer.width() - inner.width();
+    const int dy = outer.height() - inner.height();
+    const auto along = [](int d, bool start, bool end) { return start ? 0 : end ? d : d / 2; };
+    const bool north =
+        gravity == Gravity::North || gravity == Gravity::NorthWest || gravity == Gravity::NorthEast;
+    const bool south =
+        gravity == Gravity::South || gravity == Gravity::SouthWest || gravity == Gravity::SouthEast;
+    const bool west =
+        gravity == Gravity::West || gravity == Gravity::NorthWest || gravity == Gravity::SouthWest;
+    const bool east =
+        gravity == Gravity::East || gravity == Gravity::NorthEast || gravity == Gravity::SouthEast;
+    return {dx < 0 ? -along(-dx, west, east) : along(dx, west, east),
+            dy < 0 ? -along(-dy, north, south) : along(dy, north, south)};
+}
+
+QSize CoveringSize(QSize size, QSize box) {
+    const int w = std::max(size.width(), 1);
+    const int h = std::max(size.height(), 1);
+    const int boxW = std::max(box.width(), 1);
+    const int boxH = std::max(box.height(), 1);
+    if (qint64(boxW) * h >= qint64(boxH) * w) {
+        return {boxW, std::max(int(RoundedQuotient(qint64(h) * boxW, w)), boxH)};
+    }
+    return {std::max(int(RoundedQuotient(qint64(w) * boxH, h)), boxW), boxH};
+}
+
+QImage ScaledByArea(const QImage& picture, QSize size) {
+    if (picture.isNull() || size == picture.size()) {
+        return picture;
+    }
+    const bool alpha = picture.hasAlphaChannel();
+    QImage out = AllocateImage(size.width(), size.height(),
+                               alpha ? QImage::Format_ARGB32 : QImage::Format_RGB32);
+    if (out.isNull()) {
+        throw EOutOfResources();
+    }
+    if (size.width() >= picture.width() && size.height() >= picture.height()) {
+        return Enlarged(picture, std::move(out));
+    }
+    if (alpha) {
+        AreaAverage<4>(picture, out).run();
+    } else {
+        AreaAverage<3>(picture, out).run();
+    }
+    return out;
+}
+
+QImage FillBox(const QImage& picture, QSize box, Gravity gravity) {
+    if (picture.isNull()) {
+        return picture;
+    }
+    const QImage scaled = ScaledByArea(picture, CoveringSize(picture.size(), box));
+    const QPoint at = Placed(box, scaled.size(), gravity);
+    QImage part = scaled.copy(QRect(at, box));
+    if (part.isNull()) {
+        throw EOutOfResources();
+    }
+    return part;
+}
+
+QImage PadBox(const QImage& picture, QSize box, Gravity gravity, QRgb background) {
+    if (picture.isNull()) {
+        return picture;
+    }
+    const QImage fitted = FitInside(picture, box)
+                              .convertToFormat(picture.hasAlphaChannel() ? QImage::Format_ARGB32
+                                                                         : QImage::Format_RGB32);
+    QImage out = AllocateImage(box.width(), box.height(), fitted.format());
+    if (fitted.isNull() || out.isNull()) {
+        throw EOutOfResources();
+    }
+    out.fill(0xFF000000u | background);
+    const QPoint at = Placed(fitted.size(), box, gravity);
+    for (int y = 0; y < fitted.height(); ++y) {
+        std::copy_n(reinterpret_cast<const QRgb*>(fitted.constScanLine(y)), fitted.width(),
+                    reinterpret_cast<QRgb*>(out.scanLine(y + at.y())) + at.x());
     }
     return out;
 }

@@ -96,7 +96,12 @@ bool RenditionRowConverter::reads(QImage::Format format) {
     }
 }
 
-RenditionRowConverter::RenditionRowConverter(QImage::Format format, const QList<QRgb>& colors) {
+RenditionRowConverter::RenditionRowConverter(QImage::Format format, const QList<QRgb>& colors,
+                                             const Tone& tone)
+    : plain_(tone.plain()), gray_(tone.gray), curve_(ToneCurve(tone)) {
+    for (int m = 0; m < 3; ++m) {
+        levelOf_[m] = ToneLevels(tone, *LevelTableOf(kRenditionModes[m]));
+    }
     switch (format) {
         case QImage::Format_Indexed8:
             layout_ = Layout::Indexed;
@@ -110,23 +115,57 @@ RenditionRowConverter::RenditionRowConverter(QImage::Format format, const QList<
         case QImage::Format_RGB888:
         case QImage::Format_BGR888:
             layout_ = Layout::Rgb24;  // the sum of the channels is the same either way
+            redFirst_ = format == QImage::Format_RGB888;
             break;
         default:
             layout_ = Layout::Rgb32;
             break;
     }
-    // A palette entry's level index in each mode, through the mode's quantizer; an index past
-    // the table reads as 0, as QImage::pixel() has it.
+    // A palette entry's level index in each mode, through the mode's quantizer (or the tone);
+    // an index past the table reads as 0, as QImage::pixel() has it.
     for (int i = 0; i < 256; ++i) {
         const QRgb rgb = i < colors.size() ? colors[i] : 0;
         const TColor color =
             TColor(qRed(rgb)) | TColor(qGreen(rgb)) << 8 | TColor(qBlue(rgb)) << 16;
+        if (!plain_) {
+            const int gray = GrayOf(rgb, gray_);
+            brightnessOf_[i] = curve_[gray];
+            for (int m = 0; m < 3; ++m) {
+                indexOf_[m][i] = levelOf_[m][gray];
+            }
+            continue;
+        }
         brightnessOf_[i] = static_cast<std::uint8_t>(Brightness(color));
         for (int m = 0; m < 3; ++m) {
             const LevelTable& table = *LevelTableOf(kRenditionModes[m]);
             const TColor level = Quantize(table.mode, Brightness(color) & table.bandMask);
             indexOf_[m][i] = static_cast<std::uint8_t>(table.indexOf(level));
         }
+    }
+}
+
+QRgb RenditionRowConverter::colorAt(const uchar* row, int x) const {
+    if (layout_ == Layout::Rgb32) {
+        return reinterpret_cast<const QRgb*>(row)[x];
+    }
+    const uchar* p = row + 3 * x;
+    return redFirst_ ? qRgb(p[0], p[1], p[2]) : qRgb(p[2], p[1], p[0]);
+}
+
+// Direct colour with a tone: each pixel's brightness by the rule, then the tables.
+void RenditionRowConverter::convertToned(const uchar* row, int width,
+                                         const std::array<std::uint8_t*, 3>& out) const {
+    for (int x = 0; x < width; ++x) {
+        const int gray = GrayOf(colorAt(row, x), gray_);
+        out[0][x] = levelOf_[0][gray];
+        out[1][x] = levelOf_[1][gray];
+        out[2][x] = levelOf_[2][gray];
+    }
+}
+
+void RenditionRowConverter::brightnessToned(const uchar* row, int width, std::uint8_t* out) const {
+    for (int x = 0; x < width; ++x) {
+        out[x] = curve_[GrayOf(colorAt(row, x), gray_)];
     }
 }
 
@@ -145,10 +184,14 @@ void RenditionRowConverter::convert(const uchar* row, int width,
                            [row](int x) { return unsigned(row[x >> 3] >> (x & 7)) & 1; });
             break;
         case Layout::Rgb32:
-            ConvertRow32(reinterpret_cast<const QRgb*>(row), width, out[0], out[1], out[2]);
-            break;
         case Layout::Rgb24:
-            ConvertRow24(row, width, out[0], out[1], out[2]);
+            if (!plain_) {
+                convertToned(row, width, out);
+            } else if (layout_ == Layout::Rgb32) {
+                ConvertRow32(reinterpret_cast<const QRgb*>(row), width, out[0], out[1], out[2]);
+            } else {
+                ConvertRow24(row, width, out[0], out[1], out[2]);
+            }
             break;
     }
 }
@@ -172,18 +215,22 @@ void RenditionRowConverter::brightness(const uchar* row, int width, std::uint8_t
             }
             break;
         case Layout::Rgb32:
-            BrightnessRow32(reinterpret_cast<const QRgb*>(row), width, out);
-            break;
         case Layout::Rgb24:
-            BrightnessRow24(row, width, out);
+            if (!plain_) {
+                brightnessToned(row, width, out);
+            } else if (layout_ == Layout::Rgb32) {
+                BrightnessRow32(reinterpret_cast<const QRgb*>(row), width, out);
+            } else {
+                BrightnessRow24(row, width, out);
+            }
             break;
     }
 }
 
-PictureRows::PictureRows(const QImage& picture)
+PictureRows::PictureRows(const QImage& picture, const Tone& tone)
     : picture_(picture),
       direct_(RenditionRowConverter::reads(picture.format())),
-      converter_(direct_ ? picture.format() : QImage::Format_ARGB32, picture.colorTable()) {}
+      converter_(direct_ ? picture.format() : QImage::Format_ARGB32, picture.colorTable(), tone) {}
 
 const uchar* PictureRows::row(int y, QImage& holder) const {
     if (direct_) {

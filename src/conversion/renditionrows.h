@@ -7,11 +7,14 @@
 #include <array>
 #include <cstdint>
 
+#include "conversion/tone.h"
+
 class RenditionRowConverter {
 public:
     // Rows of `format`: Indexed8, Mono and MonoLSB with `colors` as their table (an index past
-    // it reads as black), RGB32, ARGB32, ARGB32_Premultiplied, RGB888 and BGR888.
-    RenditionRowConverter(QImage::Format format, const QList<QRgb>& colors);
+    // it reads as black), RGB32, ARGB32, ARGB32_Premultiplied, RGB888 and BGR888. The tone
+    // decides each pixel's brightness and level; the plain one is the window's conversion.
+    RenditionRowConverter(QImage::Format format, const QList<QRgb>& colors, const Tone& tone = {});
 
     // Whether rows of `format` are read directly; other layouts go through Qt's conversion to
     // 32 bits first.
@@ -22,12 +25,21 @@ public:
     void convert(const uchar* row, int width, const std::array<std::uint8_t*, 3>& out) const;
 
     // The brightness of each of the `width` pixels at `row`, the same that the level indexes
-    // above are taken from, written to out.
+    // above are taken from (after the tone's curve), written to out.
     void brightness(const uchar* row, int width, std::uint8_t* out) const;
 
 private:
     enum class Layout { Indexed, Mono, MonoLsb, Rgb32, Rgb24 };
+    void convertToned(const uchar* row, int width, const std::array<std::uint8_t*, 3>& out) const;
+    void brightnessToned(const uchar* row, int width, std::uint8_t* out) const;
+    QRgb colorAt(const uchar* row, int x) const;  // direct colour only
+
     Layout layout_;
+    bool redFirst_ = false;  // RGB888 rather than BGR888
+    bool plain_;             // the vectorized rules of the plain tone for direct colour
+    GrayRule gray_;
+    std::array<std::array<std::uint8_t, 256>, 3> levelOf_{};  // level index by brightness
+    std::array<std::uint8_t, 256> curve_{};                   // brightness after the curve
     std::array<std::array<std::uint8_t, 256>, 3> indexOf_{};  // level index by colour index
     std::array<std::uint8_t, 256> brightnessOf_{};            // brightness by colour index
 };
@@ -36,7 +48,7 @@ private:
 // not read go through Qt's conversion to 32 bits, a row at a time.
 class PictureRows {
 public:
-    explicit PictureRows(const QImage& picture);
+    explicit PictureRows(const QImage& picture, const Tone& tone = {});
 
     // RenditionRowConverter::convert and ::brightness of row y.
     void convert(int y, const std::array<std::uint8_t*, 3>& out) const;

@@ -79,3 +79,21 @@ QImage TransparencyMask(const QImage& picture) {
     }
     return mask;
 }
+
+void ClearMasked(QImage& rendition, const QImage& mask) {
+    if (rendition.isNull()) {
+        return;
+    }
+    Q_ASSERT(rendition.format() == QImage::Format_Indexed8 && rendition.size() == mask.size());
+    const auto white = static_cast<std::uint8_t>(rendition.colorCount() - 1);
+    const int w = rendition.width();
+    for (int y = 0; y < rendition.height(); ++y) {
+        const std::uint8_t* m = mask.constScanLine(y);
+        std::uint8_t* line = rendition.scanLine(y);
+        for (int x = 0; x < w; ++x) {
+            if (m[x] == kTransparent) {
+                line[x] = white;
+            }
+        }
+    }
+}

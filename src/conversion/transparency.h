@@ -15,3 +15,9 @@ QImage OverBackground(const QImage& picture, QRgb background);
 // without alpha gives an all-white rendition, so an all-zero mask; one without pixels a null
 // image. Raises EOutOfResources when the mask's storage cannot be had.
 QImage TransparencyMask(const QImage& picture);
+
+// Sets every pixel of an indexed rendition that the mask (TransparencyMask's, same size) marks
+// transparent to the rendition's white level, ink 0 in every plane: ANDing the mask onto the
+// screen and then ORing the rendition leaves the screen as it is there, whatever colour the
+// picture stored under its transparent pixels.
+void ClearMasked(QImage& rendition, const QImage& mask);

@@ -16,7 +16,7 @@
 namespace {
 
 [[noreturn]] void NotValid() {
-    throw EInvalidGraphic(QStringLiteral("Metafile is not valid"));
+    throw EInvalidGraphic(MessageText(Message::MetafileNotValid));
 }
 
 struct FreeDeleter {

@@ -6,7 +6,7 @@
 #include <QImage>
 
 // Draws the metafile at the size its header gives in device pixels. Raises EInvalidGraphic
-// "Metafile is not valid" for a file that does not convert, and EOutOfResources when the
+// (Message::MetafileNotValid) for a file that does not convert, and EOutOfResources when the
 // drawing would take more than `memoryLimit` bytes. Text needs a QGuiApplication's fonts:
 // without one (a command-line run, where nothing is drawn) the picture keeps its size and
 // stays blank.

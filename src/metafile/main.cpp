@@ -9,7 +9,6 @@
 #include <QGuiApplication>
 #include <QImageReader>
 #include <algorithm>
-#include <cerrno>
 #include <climits>
 #include <cstdlib>
 #include <cstring>
@@ -21,6 +20,7 @@
 #include "metafile/metafilerenderer.h"
 #include "metafile/sandbox.h"
 #include "platform/errors/exceptions.h"
+#include "platform/files/posix.h"
 #include "platform/pictures/metafilechannel.h"
 #ifdef PENUMBRIX_METAFILE_TEST_HOOKS
 #include "metafilehooks.h"
@@ -37,10 +37,8 @@ std::optional<QByteArray> ReadInput(qint64 limit) {
     QByteArray data;
     char chunk[65536];
     for (;;) {
-        const ssize_t n = ::read(STDIN_FILENO, chunk, sizeof chunk);
-        if (n < 0 && errno == EINTR) {
-            continue;
-        }
+        const ssize_t n =
+            RetryInterrupted([&] { return ::read(STDIN_FILENO, chunk, sizeof chunk); });
         if (n < 0) {
             return std::nullopt;
         }
@@ -54,20 +52,9 @@ std::optional<QByteArray> ReadInput(qint64 limit) {
     }
 }
 
-bool WriteAll(const void* bytes, qint64 size) {
-    const char* from = static_cast<const char*>(bytes);
-    while (size > 0) {
-        const ssize_t n = ::write(STDOUT_FILENO, from, size_t(std::min<qint64>(size, 1 << 30)));
-        if (n < 0 && errno == EINTR) {
-            continue;
-        }
-        if (n <= 0) {
-            return false;
-        }
-        from += n;
-        size -= n;
-    }
-    return true;
+// Writes all of the bytes to the standard output.
+bool Send(const void* bytes, qint64 size) {
+    return WriteAll(STDOUT_FILENO, static_cast<const char*>(bytes), size) == 0;
 }
 
 // The test build of the helper answers the test hooks' inputs in place of drawing them.
@@ -154,9 +141,8 @@ int main(int argc, char* argv[]) {
     } else {
         reply.outcome = MetafileReply::OutOfResources;
     }
-    const bool sent =
-        WriteAll(&reply, sizeof reply) &&
-        (reply.outcome != MetafileReply::Drawn || WriteAll(image.constBits(), image.sizeInBytes()));
+    const bool sent = Send(&reply, sizeof reply) && (reply.outcome != MetafileReply::Drawn ||
+                                                     Send(image.constBits(), image.sizeInBytes()));
     // Straight out: the libraries' and Qt's teardown can only cost time, or crash.
     std::fflush(stderr);
     _exit(sent ? 0 : kBrokenOutput);

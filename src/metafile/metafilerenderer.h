@@ -7,6 +7,6 @@
 #include <QImage>
 
 // Draws a WMF or an EMF file, whichever the bytes hold, at its own size. Raises
-// EInvalidGraphic "Metafile is not valid" for a file that does not draw, and EOutOfResources
+// EInvalidGraphic (Message::MetafileNotValid) for a file that does not draw, and EOutOfResources
 // when the drawing would take more than `memoryLimit` bytes or its memory cannot be had.
 QImage RenderMetafile(QByteArray& data, qint64 memoryLimit);

@@ -15,7 +15,7 @@ constexpr double kPixelsPerInch = 96;
 constexpr quint32 kPlaceableKey = 0x9AC6CDD7;
 
 [[noreturn]] void NotValid() {
-    throw EInvalidGraphic(QStringLiteral("Metafile is not valid"));
+    throw EInvalidGraphic(MessageText(Message::MetafileNotValid));
 }
 
 // A placeable header, or a plain one (in memory or on disk, 9 words long), whose largest record

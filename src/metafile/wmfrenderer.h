@@ -5,6 +5,6 @@
 #include <QImage>
 
 // Draws the metafile once at its size at 96 pixels per inch. Raises EInvalidGraphic
-// "Metafile is not valid" for a file libwmf cannot play, and EOutOfResources when the drawing
-// would take more than `memoryLimit` bytes.
+// (Message::MetafileNotValid) for a file libwmf cannot play, and EOutOfResources when the
+// drawing would take more than `memoryLimit` bytes.
 QImage RenderWmf(QByteArray& data, qint64 memoryLimit);

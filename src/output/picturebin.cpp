@@ -8,6 +8,7 @@
 
 #include "output/planepacker.h"
 #include "platform/errors/exceptions.h"
+#include "platform/errors/messages.h"
 #include "platform/files/fileservices.h"
 
 namespace {
@@ -62,10 +63,11 @@ QByteArray PackPictureBin(const Picture& rendition, TGrayMode mode, int width, i
 }
 
 void WritePictureBin(const QString& fileName, const Picture& rendition, TGrayMode mode, int width,
-                     int height, const StatusText& status, const FilePlacing& placing) {
-    OutputFile file(fileName, placing);
+                     int height, const StatusText& status, qint64 keepLimit,
+                     const FilePlacing& placing) {
+    OutputFile file(fileName, keepLimit, placing);
     if (status) {
-        status(QStringLiteral("Saving To File..."));
+        status(MessageText(Message::SavingToFile));
     }
     if (PictureBinSize(mode, width, height) > 0) {
         // Plane by plane, a band of rows at a time: a picture of any size needs only a small
@@ -90,6 +92,6 @@ void WritePictureBin(const QString& fileName, const Picture& rendition, TGrayMod
     }
     file.close();
     if (status) {
-        status(QStringLiteral("Saving To File...Done"));
+        status(MessageText(Message::SavingToFileDone));
     }
 }

@@ -7,9 +7,10 @@
 
 #include "conversion/graylevels.h"
 #include "platform/files/fileservices.h"
+#include "platform/limits/memorylimit.h"
 #include "platform/pictures/picture.h"
 
-// Where a writer reports its progress ("Saving To File...", "Saving To File...Done").
+// Where a writer reports its progress (Message::SavingToFile, SavingToFileDone).
 using StatusText = std::function<void(const QString&)>;
 
 // Bytes per row of a picture `width` pixels wide: (width + 7) div 8.
@@ -23,8 +24,10 @@ qint64 PictureBinSize(TGrayMode mode, int width, int height);
 QByteArray PackPictureBin(const Picture& rendition, TGrayMode mode, int width, int height);
 
 // Writes the picture BIN file under `fileName`, used unchanged, reporting through `status`:
-// "Saving To File..." once the file was created, "Saving To File...Done" once it was closed.
-// Raises EInOutError when a file operation fails; a file that was there stays as it was.
-// `placing` may refuse the file its place (OutputFile).
+// Message::SavingToFile once the file was created, SavingToFileDone once it was closed.
+// Raises EInOutError when a file operation fails; a file that was there stays as it was. A
+// file written over in place keeps at most `keepLimit` old bytes, and `placing` may refuse
+// the file its place (OutputFile).
 void WritePictureBin(const QString& fileName, const Picture& rendition, TGrayMode mode, int width,
-                     int height, const StatusText& status, const FilePlacing& placing = {});
+                     int height, const StatusText& status, qint64 keepLimit = PictureMemoryLimit(),
+                     const FilePlacing& placing = {});

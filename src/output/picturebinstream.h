@@ -11,13 +11,14 @@
 
 #include "conversion/graylevels.h"
 #include "platform/files/fileservices.h"
+#include "platform/limits/memorylimit.h"
 
 class PictureBinStream {
 public:
     // Creates the file under `fileName` as WritePictureBin does, for a `width` x `height`
     // rendition of `mode` (both at least 1). Raises EInOutError when it cannot be created.
     PictureBinStream(const QString& fileName, TGrayMode mode, int width, int height,
-                     const FilePlacing& placing = {});
+                     qint64 keepLimit = PictureMemoryLimit(), const FilePlacing& placing = {});
     ~PictureBinStream();
     PictureBinStream(const PictureBinStream&) = delete;
     PictureBinStream& operator=(const PictureBinStream&) = delete;

@@ -13,17 +13,11 @@ namespace {
 // Raises unless a width x height picture cuts into whole tiles of the size.
 void CheckTileSize(int width, int height, QSize tile) {
     if (tile.width() <= 0 || tile.height() <= 0) {
-        throw Exception(QStringLiteral("The tile size %1 x %2 is not positive")
-                            .arg(tile.width())
-                            .arg(tile.height()));
+        throw Exception(MessageText(Message::TileSizeNotPositive, tile.width(), tile.height()));
     }
     if (width % tile.width() != 0 || height % tile.height() != 0) {
         throw Exception(
-            QStringLiteral("The picture's size %1 x %2 is not a multiple of the tile size %3 x %4")
-                .arg(width)
-                .arg(height)
-                .arg(tile.width())
-                .arg(tile.height()));
+            MessageText(Message::SizeNotTileMultiple, width, height, tile.width(), tile.height()));
     }
 }
 

@@ -26,7 +26,7 @@ QString CurrentExceptionClass() {
         return QString::fromUtf8(status == 0 && name ? name.get() : type->name());
     }
 #endif
-    return QStringLiteral("unknown exception");
+    return MessageText(Message::UnknownExceptionClass);
 }
 
 }  // namespace
@@ -45,12 +45,12 @@ QString LastResortText(std::exception_ptr error) {
     } catch (...) {
         className = CurrentExceptionClass();
     }
-    return message.isEmpty() ? QStringLiteral("Exception %1.").arg(className)
-                             : QStringLiteral("Exception %1:\n%2").arg(className, message);
+    return message.isEmpty() ? MessageText(Message::LastResortWithoutMessage, className)
+                             : MessageText(Message::LastResortWithMessage, className, message);
 }
 
 void ReportLastResort(std::exception_ptr error) noexcept {
-    ShowCriticalBox(QStringLiteral("Application Error"), LastResortText(error));
+    ShowCriticalBox(MessageText(Message::LastResortCaption), LastResortText(error));
 }
 
 void ReportError(std::exception_ptr error) noexcept {

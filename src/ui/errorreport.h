@@ -8,8 +8,8 @@
 
 void ReportError(std::exception_ptr error) noexcept;
 
-// The last-resort report: a box captioned "Application Error" that names the error's class
-// and gives its message.
+// The last-resort report: a box captioned Message::LastResortCaption that names the error's
+// class and gives its message.
 void ReportLastResort(std::exception_ptr error) noexcept;
 
 // The text of the last-resort report for an error.

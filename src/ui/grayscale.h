@@ -2,6 +2,6 @@
 // them in ImageBW, ImageG4 and ImageG8, with its two status texts.
 #pragma once
 
-// Raises what the conversion raises; the status bar then keeps "Converting To Grayscale..."
+// Raises what the conversion raises; the status bar then keeps Message::ConvertingToGrayscale
 // and the rendition views keep what they held.
 void ConvertToGrayscale();

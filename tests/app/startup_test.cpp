@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QMessageBox>
 #include <QRegularExpression>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
 #include <functional>
@@ -54,6 +55,8 @@ private slots:
     void endsWithZeroWhenMainWindowCloses();
     void failedCreationEndsWithOne_data();
     void failedCreationEndsWithOne();
+    void fileOpenedAtStart_data();
+    void fileOpenedAtStart();
 };
 
 void StartupTest::identity() {
@@ -145,6 +148,58 @@ void StartupTest::failedCreationEndsWithOne() {
     QVERIFY(!shownBeforeBox);  // the main window never showed
     QVERIFY(!AnyWindowVisible());
     QCOMPARE(MainForm, nullptr);
+}
+
+void StartupTest::fileOpenedAtStart_data() {
+    QTest::addColumn<bool>("valid");
+    QTest::addColumn<QString>("error");
+    QTest::newRow("picture") << true << "";
+    QTest::newRow("not a bitmap") << false << "Bitmap image is not valid";
+}
+
+// A file named at start opens as Open opens it, once the window shows; a failure comes as
+// the usual report and the window goes on.
+void StartupTest::fileOpenedAtStart() {
+    QFETCH(bool, valid);
+    QFETCH(QString, error);
+
+    QTemporaryDir dir;
+    const QString path =
+        valid ? WriteBmp(dir.path(), QStringLiteral("start.bmp"),
+                         Filled(300, 20, qRgb(255, 255, 255)))
+              : WriteFile(dir.path(), QStringLiteral("start.bmp"), QByteArray(64, 'X'));
+    ModalScript modal;
+    QString status;
+    QSize client;
+    bool shownFirst = false;
+    Modal().messageBox = [&, record = Modal().messageBox](QMessageBox& box) {
+        shownFirst = MainForm->isVisible();
+        record(box);
+    };
+    std::function<void()> whenOpened;
+    whenOpened = [&] {
+        status = MainForm->StatusBar->simpleText();
+        if (status.isEmpty() && modal.boxes.empty()) {
+            QTimer::singleShot(10, whenOpened);
+            return;
+        }
+        client = MainForm->clientSize();
+        MainForm->close();
+    };
+    WhenShown(whenOpened);
+    QCOMPARE(RunApplication(App(), CreateForms, path), 0);
+    QCOMPARE(modal.dialogTitles.size(), 0u);  // no open dialog
+    if (valid) {
+        QVERIFY(modal.boxes.empty());
+        QCOMPARE(status, QStringLiteral("Converting To Grayscale...Done"));
+        QCOMPARE(client, QSize(300, 20 + 40 + 19));
+    } else {
+        QCOMPARE(modal.boxes.size(), 1u);
+        QCOMPARE(modal.boxes[0].caption, QStringLiteral("Penumbrix"));
+        QCOMPARE(modal.boxes[0].text, error + QLatin1Char('.'));
+        QVERIFY(shownFirst);
+        QCOMPARE(client, QSize(240, 187));
+    }
 }
 
 QTEST_MAIN(StartupTest)

@@ -10,11 +10,14 @@
 #include <QDir>
 #include <QFile>
 #include <QImage>
-#include <QProcess>
 #include <QTemporaryDir>
-#include <QtEndian>
 #include <cerrno>
 #include <cstring>
+#include <functional>
+
+#include "bmpbytes.h"
+#include "pictures.h"
+#include "programrun.h"
 
 namespace {
 
@@ -95,18 +98,17 @@ public:
     bool ready() const { return !procs_.isEmpty(); }
     const std::string& reason() const { return reason_; }
 
-    // Starts `process` inside the group: the child joins it before it runs the program, and
-    // exits with 125 if it cannot.
-    void startIn(QProcess& process, const QString& program, const QStringList& arguments) const {
-        const QByteArray procs = procs_;
-        process.setChildProcessModifier([procs] {
+    // What the child does to join the group before it runs the program; false (and the exit
+    // with 125) if it cannot.
+    std::function<bool()> joining() const {
+        return [procs = procs_] {
             const int fd = ::open(procs.constData(), O_WRONLY);
             if (fd < 0 || ::write(fd, "0", 1) != 1) {
-                ::_exit(125);
+                return false;
             }
             ::close(fd);
-        });
-        process.start(program, arguments);
+            return true;
+        };
     }
 
 private:
@@ -115,47 +117,12 @@ private:
     std::string reason_;
 };
 
-// The headers of a 24-bit BMP of the size; its pixels are left to a sparse end of file.
-QByteArray BmpHeaders(qint32 width, qint32 height) {
-    const quint32 pixelBytes = quint32(width) * 3 * quint32(height);  // rows need no padding
-    QByteArray h(54, '\0');
-    auto* p = reinterpret_cast<uchar*>(h.data());
-    p[0] = 'B';
-    p[1] = 'M';
-    qToLittleEndian<quint32>(54 + pixelBytes, p + 2);
-    qToLittleEndian<quint32>(54, p + 10);
-    qToLittleEndian<quint32>(40, p + 14);
-    qToLittleEndian<qint32>(width, p + 18);
-    qToLittleEndian<qint32>(height, p + 22);
-    qToLittleEndian<quint16>(1, p + 26);
-    qToLittleEndian<quint16>(24, p + 28);
-    qToLittleEndian<quint32>(pixelBytes, p + 34);
-    return h;
-}
-
-struct Outcome {
-    QProcess::ExitStatus status;
-    int exitCode;
-    QByteArray err;
-};
-
 Outcome ConvertIn(const MemoryGroup& group, const QString& folder, const QString& input,
                   const QStringList& options = {"-m", "bw"}) {
-    QProcess process;
-    process.setWorkingDirectory(folder);
-    group.startIn(process, QStringLiteral(PENUMBRIX_CONVERT),
-                  QStringList{"-q"} + options + QStringList{input});
-    EXPECT_TRUE(process.waitForFinished(300000));
-    return {process.exitStatus(), process.exitCode(), process.readAllStandardError()};
-}
-
-// The header and size of a sparse 24-bit BMP of the size, its pixels all black.
-QString SparseBmp(const QString& path, qint32 width, qint32 height) {
-    QFile file(path);
-    EXPECT_TRUE(file.open(QIODevice::WriteOnly));
-    EXPECT_EQ(file.write(BmpHeaders(width, height)), 54);
-    EXPECT_TRUE(file.resize(54 + qint64(width) * 3 * height));
-    return path;
+    return RunProgram({.arguments = Encoded(QStringList{"-q"} + options + QStringList{input}),
+                       .prepare = group.joining(),
+                       .folder = folder,
+                       .timeoutSeconds = 300});
 }
 
 TEST(MemoryLimitedGroup, LargePictureRefusedNotKilled) {
@@ -167,9 +134,9 @@ TEST(MemoryLimitedGroup, LargePictureRefusedNotKilled) {
     ASSERT_TRUE(dir.isValid());
 
     // 10000 x 10000 pixels: 300 MB in the file, 400 MB decoded, in a group of 300 MB.
-    const QString big = SparseBmp(dir.filePath(QStringLiteral("big.bmp")), 10000, 10000);
+    const QString big = WriteSparseBmp(dir.filePath(QStringLiteral("big.bmp")), 10000, 10000);
     const Outcome refused = ConvertIn(group, dir.path(), big, {"-m", "bw", "--preview"});
-    ASSERT_EQ(refused.status, QProcess::NormalExit) << "killed: a signal ended the converter";
+    ASSERT_EQ(refused.signal, 0) << "killed: a signal ended the converter";
     ASSERT_NE(refused.exitCode, 125) << "the child could not join the group";
     EXPECT_EQ(refused.exitCode, 1);
     EXPECT_EQ(refused.err,
@@ -177,12 +144,10 @@ TEST(MemoryLimitedGroup, LargePictureRefusedNotKilled) {
     EXPECT_FALSE(QFile::exists(dir.filePath(QStringLiteral("big.bw.bin"))));
 
     // The same group converts a picture that fits.
-    QImage small(640, 480, QImage::Format_RGB32);
-    small.fill(qRgb(255, 255, 255));
     const QString fits = dir.filePath(QStringLiteral("fits.bmp"));
-    ASSERT_TRUE(small.save(fits, "BMP"));
+    ASSERT_TRUE(Filled(640, 480, qRgb(255, 255, 255)).save(fits, "BMP"));
     const Outcome done = ConvertIn(group, dir.path(), fits);
-    EXPECT_EQ(done.status, QProcess::NormalExit);
+    EXPECT_EQ(done.signal, 0);
     EXPECT_EQ(done.exitCode, 0) << done.err.toStdString();
     EXPECT_EQ(QFileInfo(dir.filePath(QStringLiteral("fits.bw.bin"))).size(), 640 / 8 * 480);
 }
@@ -196,9 +161,9 @@ TEST(MemoryLimitedGroup, HugePictureStreamsItsBinFiles) {
     ASSERT_TRUE(dir.isValid());
 
     // 30000 x 30000 pixels: 2.7 GB in the file, nine times the group's limit.
-    const QString huge = SparseBmp(dir.filePath(QStringLiteral("huge.bmp")), 30000, 30000);
+    const QString huge = WriteSparseBmp(dir.filePath(QStringLiteral("huge.bmp")), 30000, 30000);
     const Outcome done = ConvertIn(group, dir.path(), huge, {"-m", "bw"});
-    ASSERT_EQ(done.status, QProcess::NormalExit) << "killed: a signal ended the converter";
+    ASSERT_EQ(done.signal, 0) << "killed: a signal ended the converter";
     ASSERT_NE(done.exitCode, 125) << "the child could not join the group";
     EXPECT_EQ(done.exitCode, 0) << done.err.toStdString();
     QFile bin(dir.filePath(QStringLiteral("huge.bw.bin")));

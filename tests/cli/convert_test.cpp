@@ -5,8 +5,10 @@
 #include <QDirIterator>
 #include <QMap>
 
+#include "cli/options.h"
 #include "clifixture.h"
 #include "examplepicture.h"
+#include "pictures.h"
 #include "sanitized.h"
 
 namespace {
@@ -15,7 +17,7 @@ TEST_F(Cli, WritesTheWorkedExampleInEveryModeReplacingOldFiles) {
     const QString input = writeBmp("example.bmp", ExamplePicture());
     writeFile("example.g4.bin", QByteArray(100, 'x'));
 
-    const Result r = run({"-q", input});
+    const Outcome r = run({"-q", input});
 
     EXPECT_EQ(r.exitCode, 0);
     EXPECT_EQ(r.err, "");
@@ -40,7 +42,7 @@ TEST_P(CliFormats, CarryExactlyTheBinBytes) {
     const FormatCase& c = GetParam();
     const QString input = writeBmp("example.bmp", ExamplePicture());
 
-    const Result r = run({"-q", "-m", "g4", "-f", c.format, input});
+    const Outcome r = run({"-q", "-m", "g4", "-f", c.format, input});
 
     EXPECT_EQ(r.exitCode, 0);
     EXPECT_EQ(r.err, "");
@@ -97,7 +99,7 @@ INSTANTIATE_TEST_SUITE_P(
 TEST_F(Cli, WritesToStandardOutputAndNothingElse) {
     const QString input = writeBmp("example.bmp", ExamplePicture());
 
-    const Result r = run({"-q", "-m", "g8", "-o", "-", input});
+    const Outcome r = run({"-q", "-m", "g8", "-o", "-", input});
 
     EXPECT_EQ(r.exitCode, 0);
     EXPECT_EQ(r.out, kExampleG8);
@@ -108,7 +110,7 @@ TEST_F(Cli, WritesToStandardOutputAndNothingElse) {
 TEST_F(Cli, OutputNamesTheFileAndItsPreview) {
     const QString input = writeBmp("example.bmp", ExamplePicture());
 
-    const Result r = run({"-q", "-m", "bw", "--preview", "-o", path("sprite.dat"), input});
+    const Outcome r = run({"-q", "-m", "bw", "--preview", "-o", path("sprite.dat"), input});
 
     EXPECT_EQ(r.exitCode, 0);
     EXPECT_EQ(read("sprite.dat"), kExampleBW);
@@ -118,7 +120,7 @@ TEST_F(Cli, OutputNamesTheFileAndItsPreview) {
 TEST_F(Cli, PreviewShowsTheRenditionsLevels) {
     const QString input = writeBmp("example.bmp", ExamplePicture());
 
-    const Result r = run({"-q", "-m", "g4", "--preview", input});
+    const Outcome r = run({"-q", "-m", "g4", "--preview", input});
 
     ASSERT_EQ(r.exitCode, 0);
     const QImage preview(path("example.g4.png"));
@@ -136,11 +138,9 @@ class CliInfo : public Cli, public ::testing::WithParamInterface<int> {};
 TEST_P(CliInfo, GivesTheFiguresAndWritesNothing) {
     const int width = GetParam();
     const int bytesPerRow = width <= 8 ? 1 : 2;
-    QImage image(width, 3, QImage::Format_RGB32);
-    image.fill(Qt::white);
-    const QString input = writeBmp("pic.bmp", image);
+    const QString input = writeBmp("pic.bmp", Filled(width, 3, qRgb(255, 255, 255)));
 
-    const Result r = run({"-q", "--info", input});
+    const Outcome r = run({"-q", "--info", input});
 
     EXPECT_EQ(r.exitCode, 0);
     EXPECT_EQ(r.err, "");
@@ -167,7 +167,7 @@ TEST_F(Cli, FailingInputsFailAloneAndAreNamed) {
     ASSERT_TRUE(ExamplePicture().save(icon, "ICO"));
     const QString last = writeBmp("more/last.bmp", ExamplePicture());
 
-    const Result r = run({"-m", "g4", first, bad, icon, last});
+    const Outcome r = run({"-m", "g4", first, bad, icon, last});
 
     EXPECT_EQ(r.exitCode, 1);
     EXPECT_EQ(QString::fromUtf8(r.err),
@@ -206,7 +206,7 @@ TEST_F(Cli, CrashingMetafileFailsAlone) {
     const QString metafile = writeFile("crash.wmf", crash.readAll());
     const QString last = writeBmp("last.bmp", ExamplePicture());
 
-    Result r = run({"-m", "bw", metafile});
+    Outcome r = run({"-m", "bw", metafile});
     EXPECT_EQ(r.exitCode, 1);
     EXPECT_EQ(OwnLines(r.err), QStringLiteral("penumbrix-convert: %1: Metafile is not valid.\n"
                                               "Converted 0 of 1 picture into 0 files; 1 failed.\n")
@@ -223,7 +223,7 @@ TEST_F(Cli, CrashingMetafileFailsAlone) {
 TEST_F(Cli, FailedWriteNamesTheOutput) {
     const QString input = writeBmp("example.bmp", ExamplePicture());
 
-    const Result r = run({"-q", "-m", "bw", "-o", path("missing/x.bin"), input});
+    const Outcome r = run({"-q", "-m", "bw", "-o", path("missing/x.bin"), input});
 
     EXPECT_EQ(r.exitCode, 1);
     EXPECT_EQ(
@@ -235,7 +235,7 @@ TEST_F(Cli, RefusesToReplaceAnOutputOfTheSameRun) {
     writeBmp("a/x.bmp", ExamplePicture());
     writeBmp("b/x.bmp", ExamplePicture());
 
-    const Result r = run({"-q", "-m", "bw", "-d", "out", "a/x.bmp", "b/x.bmp"});
+    const Outcome r = run({"-q", "-m", "bw", "-d", "out", "a/x.bmp", "b/x.bmp"});
 
     EXPECT_EQ(r.exitCode, 1);
     EXPECT_EQ(r.err,
@@ -286,14 +286,10 @@ protected:
         }
     }
 
-    static Result run(const QTemporaryDir& dir, const QStringList& arguments) {
-        QProcess process;
-        process.setWorkingDirectory(dir.path());
-        process.start(QStringLiteral(PENUMBRIX_CONVERT), arguments);
-        process.closeWriteChannel();  // "-" reads nothing
-        EXPECT_TRUE(process.waitForFinished(60000));
-        return {process.exitCode(), process.readAllStandardOutput(),
-                process.readAllStandardError()};
+    static Outcome run(const QTemporaryDir& dir, const QStringList& arguments) {
+        // "-" reads nothing
+        return RunProgram(
+            {.arguments = Encoded(arguments), .input = QByteArray(), .folder = dir.path()});
     }
 
     // Every file below the folder, by its relative name, with a digest of its bytes.
@@ -321,8 +317,8 @@ const QStringList kBatch = {"a/x.bmp",     "bad.bmp",  "-",         "example.bmp
 TEST_P(CliJobs, SayAndWriteWhatOneAtATimeDoesInTheOrderOfTheArguments) {
     const QString format = QString::fromLatin1(GetParam());
     const QStringList options = {"--verbose", "-m", "bw", "-f", format, "-d", "out"};
-    const Result one = run(one_, QStringList{"-j", "1"} + options + kBatch);
-    const Result many = run(many_, QStringList{"-j", "4"} + options + kBatch);
+    const Outcome one = run(one_, QStringList{"-j", "1"} + options + kBatch);
+    const Outcome many = run(many_, QStringList{"-j", "4"} + options + kBatch);
 
     const QString extension = format == QLatin1String("c") ? QStringLiteral("h") : format;
     EXPECT_EQ(one.exitCode, 1);
@@ -352,8 +348,8 @@ INSTANTIATE_TEST_SUITE_P(Formats, CliJobs, ::testing::Values("bin", "c"));
 
 TEST_F(CliJobs, InfoComesInTheOrderOfTheArguments) {
     const QStringList batch = {"a/x.bmp", "bad.bmp", "example.bmp", "b/x.bmp", "empty.bmp"};
-    const Result one = run(one_, QStringList{"-j", "1", "-i", "-m", "bw"} + batch);
-    const Result many = run(many_, QStringList{"--jobs", "3", "-i", "-m", "bw"} + batch);
+    const Outcome one = run(one_, QStringList{"-j", "1", "-i", "-m", "bw"} + batch);
+    const Outcome many = run(many_, QStringList{"--jobs", "3", "-i", "-m", "bw"} + batch);
 
     EXPECT_EQ(one.exitCode, 1);
     EXPECT_EQ(one.out,
@@ -381,7 +377,7 @@ TEST_F(CliJobs, FileOfAFailedEarlierInputIsLeftToALaterOne) {
     ASSERT_TRUE(QFile::copy(folder.filePath(QStringLiteral("bad.bmp")),
                             folder.filePath(QStringLiteral("a/x.bmp"))));
 
-    const Result r = run(many_, {"-j", "2", "-m", "bw", "-d", "out", "a/x.bmp", "b/x.bmp"});
+    const Outcome r = run(many_, {"-j", "2", "-m", "bw", "-d", "out", "a/x.bmp", "b/x.bmp"});
 
     EXPECT_EQ(r.exitCode, 1);
     EXPECT_EQ(r.err,
@@ -396,7 +392,7 @@ TEST_F(Cli, TakesNamesWithSpacesNonAsciiAndLeadingDashes) {
     const QString name = QStringLiteral("-odd näme ✓.bmp");
     writeBmp(name, ExamplePicture());
 
-    const Result r = run({"-q", "-m", "bw", "-d", "out put", "--", name});
+    const Outcome r = run({"-q", "-m", "bw", "-d", "out put", "--", name});
 
     EXPECT_EQ(r.exitCode, 0);
     EXPECT_EQ(r.err, "");
@@ -407,7 +403,7 @@ TEST_F(Cli, OutputFolderThatCannotBeCreatedFailsTheRun) {
     const QString input = writeBmp("example.bmp", ExamplePicture());
     writeFile("plain", "a file, not a folder");
 
-    const Result r = run({"-q", "-d", path("plain/sub"), input});
+    const Outcome r = run({"-q", "-d", path("plain/sub"), input});
 
     EXPECT_EQ(r.exitCode, 1);
     EXPECT_EQ(
@@ -417,7 +413,7 @@ TEST_F(Cli, OutputFolderThatCannotBeCreatedFailsTheRun) {
 }
 
 TEST_F(Cli, PrintsItsVersion) {
-    const Result r = run({"--version"});
+    const Outcome r = run({"--version"});
 
     EXPECT_EQ(r.exitCode, 0);
     EXPECT_EQ(r.out, "penumbrix-convert " PENUMBRIX_VERSION "\n");
@@ -426,6 +422,7 @@ TEST_F(Cli, PrintsItsVersion) {
 struct UsageCase {
     const char* name;
     QStringList arguments;
+    const char* complaint;  // exactly, after the program's name
 };
 
 void PrintTo(const UsageCase& c, std::ostream* os) {
@@ -438,57 +435,130 @@ TEST_P(CliUsage, IsRefusedWithAHintAndWritesNothing) {
     writeBmp("a.bmp", ExamplePicture());
     writeBmp("b.bmp", ExamplePicture());
 
-    const Result r = run(GetParam().arguments);
+    const Outcome r = run(GetParam().arguments);
 
     EXPECT_EQ(r.exitCode, 2);
     EXPECT_EQ(r.out, "");
-    const QList<QByteArray> lines = r.err.split('\n');
-    ASSERT_EQ(lines.size(), 3) << r.err.toStdString();
-    EXPECT_TRUE(lines[0].startsWith("penumbrix-convert: ")) << r.err.toStdString();
-    EXPECT_EQ(lines[1], "Try 'penumbrix-convert --help' for more information.");
+    EXPECT_EQ(r.err.toStdString(), std::string("penumbrix-convert: ") + GetParam().complaint +
+                                       "\nTry 'penumbrix-convert --help' for more information.\n");
     EXPECT_EQ(files(), QStringList({"a.bmp", "b.bmp"}));
+}
+
+// The same refusal from the parser itself, without the program around it.
+TEST_P(CliUsage, ParserGivesTheComplaint) {
+    const ParsedCommandLine parsed =
+        ParseCommandLine(QStringList{"penumbrix-convert"} + GetParam().arguments);
+
+    EXPECT_EQ(parsed.action, ParsedCommandLine::Action::UsageError);
+    EXPECT_EQ(parsed.text.toStdString(), GetParam().complaint);
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Errors, CliUsage,
     ::testing::Values(
-        UsageCase{"NoArguments", {}}, UsageCase{"NoInput", {"-q"}},
-        UsageCase{"UnknownOption", {"--bogus", "a.bmp"}},
-        UsageCase{"UnknownMode", {"-m", "g16", "a.bmp"}},
-        UsageCase{"UnknownFormat", {"-f", "pdf", "a.bmp"}},
-        UsageCase{"MissingValue", {"a.bmp", "-m"}},
-        UsageCase{"OutputForAllModes", {"-o", "x.bin", "a.bmp"}},
-        UsageCase{"OutputForTwoInputs", {"-m", "bw", "-o", "x.bin", "a.bmp", "b.bmp"}},
-        UsageCase{"OutputAndDirectory", {"-m", "bw", "-o", "x.bin", "-d", "out", "a.bmp"}},
-        UsageCase{"EmptyOutput", {"-m", "bw", "-o", "", "a.bmp"}},
-        UsageCase{"PreviewOfStandardOutput", {"-m", "bw", "-o", "-", "--preview", "a.bmp"}},
-        UsageCase{"InfoWithFormat", {"-i", "-f", "c", "a.bmp"}},
-        UsageCase{"UnknownAsmStyle", {"-f", "asm", "--asm-style", "nasm", "a.bmp"}},
-        UsageCase{"AsmStyleWithoutAsm", {"-f", "c", "--asm-style", "z80", "a.bmp"}},
-        UsageCase{"RowsOfBin", {"--rows", "a.bmp"}},
-        UsageCase{"NameOfBin", {"-n", "ship", "a.bmp"}},
-        UsageCase{"NameEmpty", {"-f", "c", "-n", "", "a.bmp"}},
-        UsageCase{"NameLeadingDigit", {"-f", "c", "-n", "2ship", "a.bmp"}},
-        UsageCase{"NameWithDash", {"-f", "asm", "-n", "my-ship", "a.bmp"}},
-        UsageCase{"NameWithSpace", {"-f", "asm", "-n", "my ship", "a.bmp"}},
-        UsageCase{"NameNotAscii", {"-f", "c", "-n", "sch\u00f6n", "a.bmp"}},
-        UsageCase{"NameCKeyword", {"-f", "c", "-n", "int", "a.bmp"}},
-        UsageCase{"NameZ80Register", {"-f", "asm", "-n", "HL", "a.bmp"}},
-        UsageCase{"NameZ80Instruction", {"-f", "asm", "--asm-style", "z80", "-n", "ld", "a.bmp"}},
-        UsageCase{"Name68kRegister", {"-f", "asm", "--asm-style", "motorola", "-n", "d0", "a.bmp"}},
-        UsageCase{"QuietAndVerbose", {"-q", "--verbose", "a.bmp"}},
-        UsageCase{"StandardInputTwice", {"-m", "bw", "-", "a.bmp", "-"}},
-        UsageCase{"FitWithoutHeight", {"--fit", "128", "a.bmp"}},
-        UsageCase{"FitOfZero", {"--fit", "0x64", "a.bmp"}},
-        UsageCase{"TilesTooLarge", {"--tiles", "40000x8", "a.bmp"}},
-        UsageCase{"BackgroundShortHex", {"--background", "#fff", "a.bmp"}},
-        UsageCase{"BackgroundUnknownName", {"--background", "ink", "a.bmp"}},
-        UsageCase{"UnknownDither", {"--dither", "random", "a.bmp"}},
-        UsageCase{"MaskOfStandardOutput", {"-m", "bw", "--mask", "-o", "-", "a.bmp"}},
-        UsageCase{"NoJobs", {"-j", "0", "a.bmp"}},
-        UsageCase{"NegativeJobs", {"--jobs=-2", "a.bmp"}},
-        UsageCase{"JobsNotANumber", {"-j", "x", "a.bmp"}},
-        UsageCase{"JobsMissing", {"a.bmp", "-j"}}),
+        UsageCase{"NoArguments", {}, "No input file."},
+        UsageCase{"NoInput", {"-q"}, "No input file."},
+        UsageCase{"UnknownOption", {"--bogus", "a.bmp"}, "Unknown option 'bogus'."},
+        UsageCase{
+            "UnknownMode", {"-m", "g16", "a.bmp"}, "Unknown mode 'g16': use bw, g4, g8 or all."},
+        UsageCase{"UnknownFormat",
+                  {"-f", "pdf", "a.bmp"},
+                  "Unknown format 'pdf': use bin, c, asm or var."},
+        UsageCase{"MissingValue", {"a.bmp", "-m"}, "Missing value after '-m'."},
+        UsageCase{"OutputForAllModes",
+                  {"-o", "x.bin", "a.bmp"},
+                  "--output needs exactly one FILE and one mode (bw, g4 or g8)."},
+        UsageCase{"OutputForTwoInputs",
+                  {"-m", "bw", "-o", "x.bin", "a.bmp", "b.bmp"},
+                  "--output needs exactly one FILE and one mode (bw, g4 or g8)."},
+        UsageCase{"OutputAndDirectory",
+                  {"-m", "bw", "-o", "x.bin", "-d", "out", "a.bmp"},
+                  "--output and --directory exclude each other."},
+        UsageCase{"EmptyOutput", {"-m", "bw", "-o", "", "a.bmp"}, "The output name is empty."},
+        UsageCase{"PreviewOfStandardOutput",
+                  {"-m", "bw", "-o", "-", "--preview", "a.bmp"},
+                  "--preview needs an output file, not standard output."},
+        UsageCase{
+            "InfoWithFormat",
+            {"-i", "-f", "c", "a.bmp"},
+            "--info writes nothing: it takes no --output, --directory, --format or --preview."},
+        UsageCase{"UnknownAsmStyle",
+                  {"-f", "asm", "--asm-style", "nasm", "a.bmp"},
+                  "Unknown asm style 'nasm': use tasm, z80, gas or motorola."},
+        UsageCase{"AsmStyleWithoutAsm",
+                  {"-f", "c", "--asm-style", "z80", "a.bmp"},
+                  "--asm-style needs --format asm."},
+        UsageCase{"RowsOfBin", {"--rows", "a.bmp"}, "--rows needs --format c or asm."},
+        UsageCase{"NameOfBin", {"-n", "ship", "a.bmp"}, "--name needs --format c or asm."},
+        UsageCase{"NameEmpty",
+                  {"-f", "c", "-n", "", "a.bmp"},
+                  "Invalid name '': use an ASCII letter or underscore, then ASCII letters, digits "
+                  "and underscores."},
+        UsageCase{"NameLeadingDigit",
+                  {"-f", "c", "-n", "2ship", "a.bmp"},
+                  "Invalid name '2ship': use an ASCII letter or underscore, then ASCII letters, "
+                  "digits and underscores."},
+        UsageCase{"NameWithDash",
+                  {"-f", "asm", "-n", "my-ship", "a.bmp"},
+                  "Invalid name 'my-ship': use an ASCII letter or underscore, then ASCII letters, "
+                  "digits and underscores."},
+        UsageCase{"NameWithSpace",
+                  {"-f", "asm", "-n", "my ship", "a.bmp"},
+                  "Invalid name 'my ship': use an ASCII letter or underscore, then ASCII letters, "
+                  "digits and underscores."},
+        UsageCase{"NameNotAscii",
+                  {"-f", "c", "-n", "sch\u00f6n", "a.bmp"},
+                  "Invalid name 'sch\u00f6n': use an ASCII letter or underscore, then ASCII "
+                  "letters, digits and underscores."},
+        UsageCase{"NameCKeyword",
+                  {"-f", "c", "-n", "int", "a.bmp"},
+                  "The name 'int' is reserved in this output (a keyword, a standard name, a "
+                  "register or an instruction): choose another."},
+        UsageCase{"NameZ80Register",
+                  {"-f", "asm", "-n", "HL", "a.bmp"},
+                  "The name 'HL' is reserved in this output (a keyword, a standard name, a "
+                  "register or an instruction): choose another."},
+        UsageCase{"NameZ80Instruction",
+                  {"-f", "asm", "--asm-style", "z80", "-n", "ld", "a.bmp"},
+                  "The name 'ld' is reserved in this output (a keyword, a standard name, a "
+                  "register or an instruction): choose another."},
+        UsageCase{"Name68kRegister",
+                  {"-f", "asm", "--asm-style", "motorola", "-n", "d0", "a.bmp"},
+                  "The name 'd0' is reserved in this output (a keyword, a standard name, a "
+                  "register or an instruction): choose another."},
+        UsageCase{"QuietAndVerbose",
+                  {"-q", "--verbose", "a.bmp"},
+                  "--quiet and --verbose exclude each other."},
+        UsageCase{"StandardInputTwice",
+                  {"-m", "bw", "-", "a.bmp", "-"},
+                  "Standard input (-) can be read only once."},
+        UsageCase{"FitWithoutHeight",
+                  {"--fit", "128", "a.bmp"},
+                  "Invalid size '128' for --fit: use WIDTHxHEIGHT, for example 128x64."},
+        UsageCase{"FitOfZero",
+                  {"--fit", "0x64", "a.bmp"},
+                  "Invalid size '0x64' for --fit: use WIDTHxHEIGHT, for example 128x64."},
+        UsageCase{"TilesTooLarge",
+                  {"--tiles", "40000x8", "a.bmp"},
+                  "Invalid size '40000x8' for --tiles: use WIDTHxHEIGHT, for example 16x16."},
+        UsageCase{"BackgroundShortHex",
+                  {"--background", "#fff", "a.bmp"},
+                  "Unknown colour '#fff': use a name such as white, or #RRGGBB."},
+        UsageCase{"BackgroundUnknownName",
+                  {"--background", "ink", "a.bmp"},
+                  "Unknown colour 'ink': use a name such as white, or #RRGGBB."},
+        UsageCase{"UnknownDither",
+                  {"--dither", "random", "a.bmp"},
+                  "Unknown dithering 'random': use none, floyd-steinberg, atkinson or ordered."},
+        UsageCase{"MaskOfStandardOutput",
+                  {"-m", "bw", "--mask", "-o", "-", "a.bmp"},
+                  "--mask needs an output file, not standard output."},
+        UsageCase{"NoJobs", {"-j", "0", "a.bmp"}, "Invalid number of jobs '0': use 1 or more."},
+        UsageCase{
+            "NegativeJobs", {"--jobs=-2", "a.bmp"}, "Invalid number of jobs '-2': use 1 or more."},
+        UsageCase{
+            "JobsNotANumber", {"-j", "x", "a.bmp"}, "Invalid number of jobs 'x': use 1 or more."},
+        UsageCase{"JobsMissing", {"a.bmp", "-j"}, "Missing value after '-j'."}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(Cli, NameSetsTheLabelOfOneInputWithTheModeWhenThereAreSeveral) {
@@ -527,7 +597,7 @@ TEST_F(Cli, NameLeavesSeveralInputsTheirOwnNames) {
     writeBmp("a.bmp", ExamplePicture());
     writeBmp("b.bmp", ExamplePicture());
 
-    const Result r = run({"-q", "-m", "bw", "-f", "asm", "-n", "ship", "a.bmp", "b.bmp"});
+    const Outcome r = run({"-q", "-m", "bw", "-f", "asm", "-n", "ship", "a.bmp", "b.bmp"});
 
     EXPECT_EQ(r.exitCode, 0);
     EXPECT_NE(read("a.bw.asm").indexOf("\na_bw:\n"), -1);
@@ -537,7 +607,7 @@ TEST_F(Cli, NameLeavesSeveralInputsTheirOwnNames) {
 TEST_F(Cli, VerboseNamesEachFileAndTheSummaryTheirFolder) {
     const QString input = writeBmp("example.bmp", ExamplePicture());
 
-    const Result r = run({"--verbose", "-m", "g4", "--preview", "-d", "out", "example.bmp"});
+    const Outcome r = run({"--verbose", "-m", "g4", "--preview", "-d", "out", "example.bmp"});
 
     EXPECT_EQ(r.exitCode, 0);
     EXPECT_EQ(r.out, "");
@@ -564,7 +634,7 @@ TEST_F(Cli, EmptyPictureIsConvertedAndCountedInTheSummary) {
     writeFile("empty.bmp", "");
     writeBmp("example.bmp", ExamplePicture());
 
-    const Result r = run({"-f", "asm", "-d", "out", "empty.bmp", "example.bmp"});
+    const Outcome r = run({"-f", "asm", "-d", "out", "empty.bmp", "example.bmp"});
 
     EXPECT_EQ(r.exitCode, 0);
     EXPECT_EQ(r.err, "Converted 2 pictures into 6 files in out; 1 empty picture.\n");

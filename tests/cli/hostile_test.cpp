@@ -28,6 +28,8 @@
 #include <vector>
 
 #include "examplepicture.h"
+#include "pictures.h"
+#include "programrun.h"
 #include "sanitized.h"
 
 namespace {
@@ -49,6 +51,7 @@ public:
     explicit Folder(const QString& root) : root_(QFile::encodeName(root)) {}
 
     QByteArray at(const QByteArray& name) const { return root_ + '/' + name; }
+    QString path() const { return QFile::decodeName(root_); }
 
     void write(const QByteArray& name, const QByteArray& bytes) const {
         const int fd = ::open(at(name).constData(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
@@ -96,115 +99,10 @@ private:
     QByteArray root_;
 };
 
-struct Outcome {
-    int status = -1;  // as waitpid gives it
-    QByteArray out;
-    QByteArray err;
-};
-
-// How the program is started: its arguments, what its standard input gives (none: /dev/null),
-// and what the child does before it becomes the program (descriptors, rights, limits).
-struct Launch {
-    std::vector<QByteArray> arguments;
-    std::optional<QByteArray> input = std::nullopt;
-    std::function<bool(const Folder&)> prepare = nullptr;
-    bool holdSaves = false;
-};
-
-class Running {
-public:
-    Running(const Folder& folder, const Launch& launch) {
-        int in[2], out[2], err[2];
-        if (::pipe(in) != 0 || ::pipe(out) != 0 || ::pipe(err) != 0) {
-            ADD_FAILURE() << "no pipes";
-            return;
-        }
-        std::vector<QByteArray> argv{PENUMBRIX_CONVERT};
-        argv.insert(argv.end(), launch.arguments.begin(), launch.arguments.end());
-        std::vector<char*> pointers;
-        for (QByteArray& a : argv) {
-            pointers.push_back(a.data());
-        }
-        pointers.push_back(nullptr);
-        // Opened here, run by descriptor in the child: a child that has given up root may not
-        // be allowed to reach the program's folder (a clone under /root), only the file.
-        const int program = ::open(PENUMBRIX_CONVERT, O_RDONLY | O_CLOEXEC);
-        std::fflush(nullptr);
-        pid_ = ::fork();
-        if (pid_ == 0) {
-            ::dup2(launch.input ? in[0] : ::open("/dev/null", O_RDONLY), STDIN_FILENO);
-            ::dup2(out[1], STDOUT_FILENO);
-            ::dup2(err[1], STDERR_FILENO);
-            for (int fd : {in[0], in[1], out[0], out[1], err[0], err[1]}) {
-                ::close(fd);
-            }
-            if (::chdir(folder.at(".").constData()) != 0 ||
-                (launch.prepare && !launch.prepare(folder))) {
-                ::_exit(125);
-            }
-            if (launch.holdSaves) {
-                ::setenv("LD_PRELOAD", PENUMBRIX_HOLDSAVE, 1);
-                // The sanitizer runtime then is not the first library; that is harmless here.
-                const char* options = ::getenv("ASAN_OPTIONS");
-                const std::string asan =
-                    std::string(options ? options : "") + ":verify_asan_link_order=0";
-                ::setenv("ASAN_OPTIONS", asan.c_str(), 1);
-            }
-            ::fexecve(program, pointers.data(), environ);
-            ::_exit(126);
-        }
-        ::close(program);
-        ::close(in[0]);
-        ::close(out[1]);
-        ::close(err[1]);
-        if (launch.input) {
-            // Small enough for the pipe: written whole before the program reads.
-            EXPECT_EQ(::write(in[1], launch.input->constData(), launch.input->size()),
-                      launch.input->size());
-        }
-        ::close(in[1]);
-        out_ = out[0];
-        err_ = err[0];
-    }
-
-    // Reads standard error until `text` has come, or the program has ended.
-    bool awaitError(const QByteArray& text) {
-        while (!outcome_.err.contains(text)) {
-            char buffer[256];
-            const ssize_t n = ::read(err_, buffer, sizeof buffer);
-            if (n <= 0) {
-                return false;
-            }
-            outcome_.err.append(buffer, n);
-        }
-        return true;
-    }
-
-    void signal(int number) const { ::kill(pid_, number); }
-
-    Outcome finish() {
-        for (auto [fd, into] : {std::pair{out_, &outcome_.out}, std::pair{err_, &outcome_.err}}) {
-            char buffer[4096];
-            ssize_t n;
-            while ((n = ::read(fd, buffer, sizeof buffer)) > 0) {
-                into->append(buffer, n);
-            }
-            ::close(fd);
-        }
-        ::waitpid(pid_, &outcome_.status, 0);
-        return outcome_;
-    }
-
-private:
-    pid_t pid_ = -1;
-    int out_ = -1;
-    int err_ = -1;
-    Outcome outcome_;
-};
-
-// The outputs are tiny, so the pipes hold all of them until the program has ended.
-Outcome RunProgram(const Folder& folder, const Launch& launch) {
-    return Running(folder, launch).finish();
+// Runs the program in `folder` (where the child's `prepare` starts too).
+Outcome RunIn(const Folder& folder, Launch launch) {
+    launch.folder = folder.path();
+    return RunProgram(launch);
 }
 
 bool DropToNobody() {
@@ -255,9 +153,7 @@ void Example(const Folder& f) {
 
 // 64 x 40 pixels: its g8 file (960 bytes) outgrows kOld.
 QImage LargerPicture() {
-    QImage image(64, 40, QImage::Format_RGB32);
-    image.fill(qRgb(0, 0, 0));
-    return image;
+    return Filled(64, 40, qRgb(0, 0, 0));
 }
 
 // A picture of `side` x `side` pixels whose every row differs, one pattern for each `seed`.
@@ -282,8 +178,8 @@ const std::vector<Case> kCases = {
      },
      {{"-q", "-m", "bw", "-o", "/dev/stdout", "example.bmp"},
       {},
-      [](const Folder& f) {
-          const int fd = ::open(f.at("log.bin").constData(), O_WRONLY | O_APPEND);
+      [] {
+          const int fd = ::open("log.bin", O_WRONLY | O_APPEND);
           return fd >= 0 && ::dup2(fd, STDOUT_FILENO) == STDOUT_FILENO;
       }},
      0,
@@ -305,9 +201,9 @@ const std::vector<Case> kCases = {
      Example,
      {{"-q", "-m", "bw", "-o", "/dev/fd/3", "example.bmp"},
       {},
-      [](const Folder& f) {
-          const int fd = ::open(f.at("gone.bin").constData(), O_RDWR | O_CREAT, 0644);
-          return fd >= 0 && ::dup2(fd, 3) == 3 && ::unlink(f.at("gone.bin").constData()) == 0;
+      [] {
+          const int fd = ::open("gone.bin", O_RDWR | O_CREAT, 0644);
+          return fd >= 0 && ::dup2(fd, 3) == 3 && ::unlink("gone.bin") == 0;
       }},
      0,
      "",
@@ -418,7 +314,7 @@ const std::vector<Case> kCases = {
      },
      {{"-q", "-m", "g8", "-o", "locked/mine.bin", "big.bmp"},
       {},
-      [](const Folder&) { return DropToNobody() && LimitFileSize(400); }},
+      [] { return DropToNobody() && LimitFileSize(400); }},
      1,
      "penumbrix-convert: locked/mine.bin: Disk full.\n",
      [](const Folder& f, const Outcome&) {
@@ -481,7 +377,7 @@ const std::vector<Case> kCases = {
          f.writeBmp("x.png", ExamplePicture());
          ASSERT_EQ(::chmod(f.at("x.png").constData(), 0), 0);
      },
-     {{"-q", "-m", "bw", "x.png", "missing.png"}, {}, [](const Folder&) { return DropToNobody(); }},
+     {{"-q", "-m", "bw", "x.png", "missing.png"}, {}, [] { return DropToNobody(); }},
      1,
      "penumbrix-convert: x.png: Cannot open file x.png: Permission denied.\n"
      "penumbrix-convert: missing.png: Cannot open file missing.png.\n",
@@ -490,21 +386,19 @@ const std::vector<Case> kCases = {
     // 11. Standard output that takes nothing.
     {"HelpIntoAFullDevice",
      {},
-     {{"--help"}, {}, [](const Folder&) { return ::dup2(::open("/dev/full", O_WRONLY), 1) == 1; }},
+     {{"--help"}, {}, [] { return ::dup2(::open("/dev/full", O_WRONLY), 1) == 1; }},
      1,
      "penumbrix-convert: standard output: Disk full.\n",
      {}},
     {"VersionIntoAFullDevice",
      {},
-     {{"--version"},
-      {},
-      [](const Folder&) { return ::dup2(::open("/dev/full", O_WRONLY), 1) == 1; }},
+     {{"--version"}, {}, [] { return ::dup2(::open("/dev/full", O_WRONLY), 1) == 1; }},
      1,
      "penumbrix-convert: standard output: Disk full.\n",
      {}},
     {"InfoWithStandardOutputClosed",
      Example,
-     {{"-i", "example.bmp"}, {}, [](const Folder&) { return ::close(STDOUT_FILENO) == 0; }},
+     {{"-i", "example.bmp"}, {}, [] { return ::close(STDOUT_FILENO) == 0; }},
      1,
      "penumbrix-convert: standard output: I/O error 1009.\n"
      "Read 0 of 1 picture; 1 failed.\n",
@@ -547,7 +441,7 @@ TEST_P(Hostile, EndsAsItShouldAndKeepsEveryByte) {
     if (c.setup) {
         c.setup(folder_);
     }
-    const Outcome o = RunProgram(folder_, c.launch);
+    const Outcome o = RunIn(folder_, c.launch);
     EXPECT_EQ(StatusText(o.status), Exited(c.exitCode));
     EXPECT_EQ(o.err, c.err);
     if (c.check) {
@@ -567,10 +461,10 @@ TEST(HostileStream, EndlessDeviceRunsOutOfResources) {
     ASSERT_TRUE(dir.isValid());
     const Folder f(dir.path());
     f.link("/dev/zero", "z.bmp");
-    const Outcome o = RunProgram(f, {{"-q", "-m", "bw", "z.bmp"}, {}, [](const Folder&) {
-                                         const rlimit limit{rlim_t(1) << 30, rlim_t(1) << 30};
-                                         return ::setrlimit(RLIMIT_AS, &limit) == 0;
-                                     }});
+    const Outcome o = RunIn(f, {{"-q", "-m", "bw", "z.bmp"}, {}, [] {
+                                    const rlimit limit{rlim_t(1) << 30, rlim_t(1) << 30};
+                                    return ::setrlimit(RLIMIT_AS, &limit) == 0;
+                                }});
     EXPECT_EQ(StatusText(o.status), Exited(1));
     EXPECT_EQ(o.err, "penumbrix-convert: z.bmp: Out of system resources.\n");
     EXPECT_EQ(f.entries(), (Entries{"z.bmp"}));
@@ -599,9 +493,8 @@ TEST(HostileSameFile, OutputsOfOneFileUnderTwoNamesAreRefusedAsOneAtATime) {
             const QImage slow = LargePicture(1200, 0);
             f.writeBmp("a/x.bmp", slowFirst ? slow : ExamplePicture());
             f.writeBmp("a/x.png", slowFirst ? ExamplePicture() : slow);
-            const Outcome o = RunProgram(f, {{"-m", "g4", "-j", jobs, "a/x.bmp", "b/x.png"},
-                                             {},
-                                             [](const Folder&) { return MountAOnB(); }});
+            const Outcome o =
+                RunIn(f, {{"-m", "g4", "-j", jobs, "a/x.bmp", "b/x.png"}, {}, MountAOnB});
             if (StatusText(o.status) == Exited(125)) {
                 GTEST_SKIP() << "no folder can be mounted here";
             }
@@ -628,15 +521,15 @@ TEST(HostileLimits, JobsFitTheDescriptorLimit) {
     QTemporaryDir dir;
     ASSERT_TRUE(dir.isValid());
     const Folder f(dir.path());
-    std::vector<QByteArray> arguments{"-q", "-j", "100", "-m", "g4"};
+    QByteArrayList arguments{"-q", "-j", "100", "-m", "g4"};
     for (int i = 0; i < kInputs; ++i) {
         arguments.push_back("p" + QByteArray::number(i) + ".bmp");
         f.writeBmp(arguments.back(), ExamplePicture());
     }
-    const Outcome o = RunProgram(f, {arguments, {}, [](const Folder&) {
-                                         const rlimit limit{48, 48};
-                                         return ::setrlimit(RLIMIT_NOFILE, &limit) == 0;
-                                     }});
+    const Outcome o = RunIn(f, {arguments, {}, [] {
+                                    const rlimit limit{48, 48};
+                                    return ::setrlimit(RLIMIT_NOFILE, &limit) == 0;
+                                }});
     EXPECT_EQ(StatusText(o.status), Exited(0));
     EXPECT_EQ(o.err, "");
     for (int i = 0; i < kInputs; ++i) {
@@ -667,11 +560,10 @@ TEST(HostileMemory, OldBytesKeptInPlaceCountTogether) {
         ASSERT_EQ(::chmod(f.at(out).constData(), 0666), 0);
     }
     ASSERT_EQ(::chmod(f.at("locked").constData(), 0555), 0);
-    const Outcome o =
-        RunProgram(f, {{"-q", "-d", "locked", "big.bmp"}, {}, [](const Folder&) {
-                           const rlimit limit{rlim_t(1) << 30, rlim_t(1) << 30};
-                           return DropToNobody() && ::setrlimit(RLIMIT_AS, &limit) == 0;
-                       }});
+    const Outcome o = RunIn(f, {{"-q", "-d", "locked", "big.bmp"}, {}, [] {
+                                    const rlimit limit{rlim_t(1) << 30, rlim_t(1) << 30};
+                                    return DropToNobody() && ::setrlimit(RLIMIT_AS, &limit) == 0;
+                                }});
     ASSERT_EQ(::chmod(f.at("locked").constData(), 0755), 0);
     EXPECT_EQ(StatusText(o.status), Exited(1));
     EXPECT_EQ(o.err, "penumbrix-convert: big.bmp: Out of system resources.\n");
@@ -697,7 +589,9 @@ TEST_P(HostileSignal, RemovesTheNewFileAndEndsWithTheSignal) {
     const Folder f(dir.path());
     Example(f);
     f.write("example.g4.bin", kOld);
-    Running running(f, {{"-q", "-m", "g4", "example.bmp"}, {}, {}, true});
+    Running running({.arguments = {"-q", "-m", "g4", "example.bmp"},
+                     .preload = PENUMBRIX_HOLDSAVE,
+                     .folder = f.path()});
     ASSERT_TRUE(running.awaitError("penumbrix-test: save held\n"));
     EXPECT_EQ(f.entries().size(), 3u) << "the new file is there while the save is held";
     running.signal(GetParam());
@@ -716,7 +610,9 @@ TEST_P(HostileSignal, RemovesTheNewFilesOfEveryInputSavingAtOnce) {
     f.writeBmp("a.bmp", ExamplePicture());
     f.writeBmp("b.bmp", LargerPicture());
     f.write("a.g4.bin", kOld);
-    Running running(f, {{"-q", "-j", "2", "a.bmp", "b.bmp"}, {}, {}, true});
+    Running running({.arguments = {"-q", "-j", "2", "a.bmp", "b.bmp"},
+                     .preload = PENUMBRIX_HOLDSAVE,
+                     .folder = f.path()});
     const QByteArray held = "penumbrix-test: save held\n";
     ASSERT_TRUE(running.awaitError(held + held));
     EXPECT_EQ(f.entries().size(), 9u) << "two inputs, the old file and three new files of each";
@@ -738,18 +634,17 @@ TEST_P(HostileSignal, LeavesEachOutputWrittenInPlaceAllOldOrAllNew) {
     const Folder f(dir.path());
     f.mkdir("new");
     f.mkdir("locked");
-    std::vector<QByteArray> arguments{"-q", "-j", "4", "-m", "g8", "-d"};
-    std::vector<QByteArray> inputs;
+    const QByteArrayList arguments{"-q", "-j", "4", "-m", "g8", "-d"};
+    QByteArrayList inputs;
     for (int i = 0; i < kInputs; ++i) {
         inputs.push_back("p" + QByteArray::number(i) + ".bmp");
         f.writeBmp(inputs.back(), LargePicture(1600, i));
     }
     const auto run = [&](const QByteArray& folder, const Launch& launch) {
         Launch with = launch;
-        with.arguments = arguments;
-        with.arguments.push_back(folder);
-        with.arguments.insert(with.arguments.end(), inputs.begin(), inputs.end());
-        return Running(f, with);
+        with.arguments = arguments + QByteArrayList{folder} + inputs;
+        with.folder = f.path();
+        return Running(with);
     };
     QElapsedTimer clock;
     clock.start();
@@ -775,7 +670,7 @@ TEST_P(HostileSignal, LeavesEachOutputWrittenInPlaceAllOldOrAllNew) {
             ASSERT_EQ(::chmod(f.at(output("locked", i)).constData(), 0666), 0);
         }
         ASSERT_EQ(::chmod(f.at("locked").constData(), 0555), 0);
-        Running running = run("locked", {{}, {}, [](const Folder&) { return DropToNobody(); }});
+        Running running = run("locked", {{}, {}, [] { return DropToNobody(); }});
         ::usleep(useconds_t(moment));
         running.signal(GetParam());
         const Outcome o = running.finish();

@@ -12,7 +12,7 @@ class InputFormats : public Cli {
 protected:
     // The three BIN files of `name` converted with -m all: "<bw>|<g4>|<g8>".
     QByteArray converted(const QString& name) const {
-        const Result r = run({"-q", "-m", "all", name});
+        const Outcome r = run({"-q", "-m", "all", name});
         EXPECT_EQ(r.exitCode, 0) << name.toStdString() << ": " << r.err.toStdString();
         EXPECT_EQ(r.err, "");
         const QString base = name.left(name.lastIndexOf(QLatin1Char('.')));
@@ -82,16 +82,38 @@ TEST_F(InputFormats, PictureLoadsWhateverItIsNamed) {
     EXPECT_EQ(converted("sprite"), expected);
     EXPECT_EQ(converted("bitmap.png"), expected);
 
-    const Result r = run({"-q", "-m", "g8", "-"}, png);
+    const Outcome r = run({"-q", "-m", "g8", "-"}, png);
     EXPECT_EQ(r.exitCode, 0) << r.err.toStdString();
     EXPECT_EQ(read("stdin.g8.bin"), expected.split('|')[2]);
+}
+
+// TGA as Pillow and ImageMagick write it, plain and run-length, with a colour map, with and
+// without the 2.0 footer: the extension names the format that the content does not.
+TEST_F(InputFormats, EveryTgaGivesTheBytesOfTheSamePictureAsBmp) {
+    const QByteArray expected = convertedAsBmp(FormatPicture());
+    const char* const fixtures[] = {
+        "picture.tga",          "picture-topdown.tga",    "picture-rle.tga",
+        "picture-rgba-rle.tga", "picture-mapped-rle.tga", "imagemagick.tga",
+        "imagemagick-rle.tga",  "imagemagick-mapped.tga"};
+    for (const char* fixture : fixtures) {
+        writeFile(fixture, Contents(QStringLiteral(PENUMBRIX_FORMATS "/%1").arg(fixture)));
+        EXPECT_EQ(converted(fixture), expected) << fixture;
+    }
+    writeFile("gray.tga", Contents(QStringLiteral(PENUMBRIX_FORMATS "/picture-gray-rle.tga")));
+    EXPECT_EQ(converted("gray.tga"), convertedAsBmp(FormatPicture(FormatPalette::Gray)));
+
+    // Without the footer and without the name nothing says TGA.
+    writeFile("nameless", Contents(QStringLiteral(PENUMBRIX_FORMATS "/imagemagick-rle.tga")));
+    const Outcome r = run({"-q", "-m", "bw", "nameless"});
+    EXPECT_EQ(r.exitCode, 1);
+    EXPECT_EQ(r.err, "penumbrix-convert: nameless: Unknown picture format.\n");
 }
 
 // JPEG is lossy: only that it converts, at its size.
 TEST_F(InputFormats, JpegConvertsAtItsSize) {
     writeFile("photo.jpg", ImageBytes(FormatPicture(), "jpeg"));
 
-    const Result info = run({"-m", "g4", "-i", "photo.jpg"});
+    const Outcome info = run({"-m", "g4", "-i", "photo.jpg"});
     EXPECT_EQ(info.exitCode, 0);
     EXPECT_EQ(info.out,
               "photo.jpg: width 13, height 5\n"
@@ -123,7 +145,7 @@ TEST_F(InputFormats, FileThatNoReaderTakesFailsAlone) {
     writeFile("broken.bmp", "Not a picture.\n");
     writeFile("sprite.png", ImageBytes(FormatPicture(), "png"));
 
-    const Result r = run({"-m", "bw", "notes.txt", "broken.bmp", "sprite.png"});
+    const Outcome r = run({"-m", "bw", "notes.txt", "broken.bmp", "sprite.png"});
 
     EXPECT_EQ(r.exitCode, 1);
     EXPECT_EQ(r.err,
@@ -137,7 +159,7 @@ TEST_F(InputFormats, FileThatNoReaderTakesFailsAlone) {
 TEST_F(InputFormats, HugePictureIsRefusedBeforeDecoding) {
     writeFile("huge.png", Contents(QStringLiteral(PENUMBRIX_FORMATS "/huge-header.png")));
 
-    const Result r = run({"-m", "bw", "huge.png"});
+    const Outcome r = run({"-m", "bw", "huge.png"});
 
     EXPECT_EQ(r.exitCode, 1);
     EXPECT_EQ(r.err,

@@ -13,6 +13,7 @@
 #include <thread>
 
 #include "bmpbytes.h"
+#include "pictures.h"
 
 namespace {
 
@@ -78,11 +79,7 @@ TEST_P(PictureBytes, FollowTheHeaderOrTakeTheWholeLimit) {
     EXPECT_EQ(PictureBytesToReserve(file.fileName(), kLimit), c.expected < 0 ? kLimit : c.expected);
 }
 
-QImage Filled(int width, int height, QImage::Format format) {
-    QImage image(width, height, format);
-    image.fill(Qt::gray);
-    return image;
-}
+constexpr QRgb kGray = 0xFFA0A0A4;  // Qt::gray
 
 QByteArray Bmp24() {
     BmpLayout layout(10, 2, 24);
@@ -111,9 +108,11 @@ INSTANTIATE_TEST_SUITE_P(
     Files, PictureBytes,
     ::testing::Values(
         PeekCase{"Bmp24", Bmp24(), 10 * 2 * 4}, PeekCase{"Bmp8TopDown", Bmp8TopDown(), 7 * 3 * 4},
-        PeekCase{"Png", Encoded(Filled(30, 20, QImage::Format_RGB32), "PNG"), 30 * 20 * 4},
-        PeekCase{"PngGray", Encoded(Filled(30, 20, QImage::Format_Grayscale8), "PNG"), 30 * 20 * 4},
-        PeekCase{"Png16Bit", Encoded(Filled(30, 20, QImage::Format_RGBA64), "PNG"), 30 * 20 * 8},
+        PeekCase{"Png", Encoded(Filled(30, 20, kGray, QImage::Format_RGB32), "PNG"), 30 * 20 * 4},
+        PeekCase{"PngGray", Encoded(Filled(30, 20, kGray, QImage::Format_Grayscale8), "PNG"),
+                 30 * 20 * 4},
+        PeekCase{"Png16Bit", Encoded(Filled(30, 20, kGray, QImage::Format_RGBA64), "PNG"),
+                 30 * 20 * 8},
         PeekCase{"OverTheLimit", LargeRunLengthBmp(), -1}, PeekCase{"Empty", QByteArray(), 0},
         PeekCase{"BmpRefused", BmpBytes(BmpLayout(10, 2, 7)), 0},
         PeekCase{"NoPicture", "This is not a picture at all.", -1}),

@@ -7,36 +7,14 @@
 #include <QDir>
 #include <QFile>
 #include <QImage>
-#include <QProcess>
-#include <QTemporaryDir>
 
 #include "cli/dataformats.h"
+#include "clifixture.h"
 #include "conversion/conversion.h"
 #include "output/tilesheet.h"
+#include "programrun.h"
 
 namespace {
-
-struct Finished {
-    bool started = false;
-    int exitCode = -1;
-    QByteArray out;
-    QByteArray err;
-};
-
-Finished RunIn(const QString& folder, const QString& program, const QStringList& arguments) {
-    QProcess process;
-    process.setWorkingDirectory(folder);
-    process.start(program, arguments);
-    Finished run;
-    run.started = process.waitForStarted(60000);
-    if (run.started) {
-        EXPECT_TRUE(process.waitForFinished(60000)) << program.toStdString();
-        run.exitCode = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
-        run.out = process.readAllStandardOutput();
-        run.err = process.readAllStandardError();
-    }
-    return run;
-}
 
 // Grays of many brightnesses, so that every plane of g8 has ones and zeros.
 QImage GrayPattern(int width, int height) {
@@ -85,32 +63,20 @@ struct Sheet {
 
 const Sheet kSheets[] = {{"g8", gmG8, 3}, {"bw", gmBW, 1}};
 
-class Sources : public ::testing::Test {
+class Sources : public Cli {
 protected:
     void SetUp() override {
-        ASSERT_TRUE(dir_.isValid());
+        Cli::SetUp();
         ASSERT_TRUE(GrayPattern(12, 3).save(path("sprite.bmp"), "BMP"));
         ASSERT_TRUE(GrayPattern(40, 9).save(path("wide.bmp"), "BMP"));
         QFile empty(path("empty.bmp"));  // a zero-byte BMP loads as a 0 x 0 picture
         ASSERT_TRUE(empty.open(QIODevice::WriteOnly));
     }
 
-    QString path(const QString& name) const { return dir_.filePath(name); }
-
-    QByteArray read(const QString& name) const {
-        QFile file(path(name));
-        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<missing>");
-    }
-
-    void write(const QString& name, const QByteArray& bytes) const {
-        QFile file(path(name));
-        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-        file.write(bytes);
-    }
-
-    // Runs `program` in the temporary folder; a program that cannot start fails the test.
-    Finished run(const QString& program, const QStringList& arguments) const {
-        const Finished r = RunIn(dir_.path(), program, arguments);
+    // Runs a tool in the temporary folder; a tool that cannot start fails the test.
+    Outcome runTool(const QString& program, const QStringList& arguments) const {
+        const Outcome r =
+            RunProgram({.arguments = Encoded(arguments), .folder = folder(), .program = program});
         EXPECT_TRUE(r.started) << program.toStdString()
                                << " is missing: install it with scripts/setup";
         return r;
@@ -120,7 +86,7 @@ protected:
     bool convert(const Sample& sample, const QStringList& options, const QString& output) const {
         QStringList arguments{"-q", "-m", sample.mode};
         arguments << options << "-o" << output << sample.file;
-        const Finished r = run(QStringLiteral(PENUMBRIX_CONVERT), arguments);
+        const Outcome r = run(arguments);
         EXPECT_EQ(r.exitCode, 0) << r.err.toStdString();
         return r.exitCode == 0;
     }
@@ -135,9 +101,6 @@ protected:
         return PackTileSheet(renditions.of(sheet.grayMode), sheet.grayMode,
                              QSize(Sheet::kWidth, Sheet::kHeight));
     }
-
-private:
-    QTemporaryDir dir_;
 };
 
 // One way of assembling: the style it takes, the line that the test adds to use the
@@ -198,7 +161,7 @@ protected:
     QByteArray assemble() const {
         QFile::remove(path("out.bin"));
         for (const QStringList& command : GetParam().commands) {
-            const Finished r = run(command.front(), command.mid(1));
+            const Outcome r = runTool(command.front(), command.mid(1));
             EXPECT_EQ(r.exitCode, 0) << command.join(' ').toStdString() << "\n"
                                      << r.err.toStdString() << "\n"
                                      << read("source.asm").toStdString();
@@ -239,8 +202,8 @@ TEST_P(Assemblers, GiveExactlyTheBinBytesAndUsableConstantsAndLabels) {
                 uses << QStringLiteral("pic_plane%1-pic").arg(k);
                 expected += char(k * sample.planeSize());
             }
-            write("source.asm",
-                  source + a.byteDirective + uses.join(a.separator).toLatin1() + '\n');
+            writeFile("source.asm",
+                      source + a.byteDirective + uses.join(a.separator).toLatin1() + '\n');
             EXPECT_EQ(assemble().toHex(' '), expected.toHex(' '));
         }
     }
@@ -267,7 +230,7 @@ TEST_P(Assemblers, GiveASheetsBytesAndUsableTileConstants) {
                 QStringLiteral("sheet %1%2").arg(sheet.mode, rows ? " --rows" : "").toStdString());
             const QByteArray source =
                 FormatAsm("pic", sheet.figures(), bin, SourceLayout{StyleOf(a.style), rows});
-            write("source.asm", source);
+            writeFile("source.asm", source);
             EXPECT_EQ(assemble().toHex(' '), bin.toHex(' '));
 
             const QStringList uses{"PIC_WIDTH",         "PIC_HEIGHT",     "PIC_PLANES",
@@ -279,8 +242,8 @@ TEST_P(Assemblers, GiveASheetsBytesAndUsableTileConstants) {
                   sheet.planeSize(), Sheet::kTiles, sheet.tileSize()}) {
                 expected += char(value);
             }
-            write("source.asm",
-                  source + a.byteDirective + uses.join(a.separator).toLatin1() + '\n');
+            writeFile("source.asm",
+                      source + a.byteDirective + uses.join(a.separator).toLatin1() + '\n');
             EXPECT_EQ(assemble().toHex(' '), expected.toHex(' '));
         }
     }
@@ -364,11 +327,11 @@ protected:
     // parameter's compiler and standard.
     void buildProgram(const char* source) const {
         const Compiler& c = GetParam();
-        write("main.c", source);
+        writeFile("main.c", source);
         QFile::remove(path("program"));
-        const Finished build =
-            run(c.program, {"-x", c.language, QStringLiteral("-std=%1").arg(c.standard), "-Wall",
-                            "-Wextra", "-pedantic", "-Werror", "-o", "program", "main.c"});
+        const Outcome build = runTool(
+            c.program, {"-x", c.language, QStringLiteral("-std=%1").arg(c.standard), "-Wall",
+                        "-Wextra", "-pedantic", "-Werror", "-o", "program", "main.c"});
         ASSERT_EQ(build.exitCode, 0) << build.err.toStdString() << read("pic.h").toStdString();
         EXPECT_EQ(build.err, "");
     }
@@ -400,7 +363,7 @@ TEST_P(CHeader, CompilesStrictlyAndReachesEveryPlane) {
                 expected += bin.mid(k * sample.planeSize(), sample.planeSize()).toHex().toUpper();
                 expected += '\n';
             }
-            const Finished program = run(path("program"), {});
+            const Outcome program = runTool(path("program"), {});
             EXPECT_EQ(program.exitCode, 0);
             EXPECT_EQ(program.out, expected);
         }
@@ -413,7 +376,7 @@ TEST_P(CHeader, SheetCompilesStrictlyAndReachesEveryPlaneOfEveryTile) {
         for (const bool rows : {false, true}) {
             SCOPED_TRACE(
                 QStringLiteral("sheet %1%2").arg(sheet.mode, rows ? " --rows" : "").toStdString());
-            write("pic.h", FormatCHeader("pic", sheet.figures(), bin, rows));
+            writeFile("pic.h", FormatCHeader("pic", sheet.figures(), bin, rows));
             ASSERT_NO_FATAL_FAILURE(buildProgram(kCSheetProgram));
 
             QByteArray expected = QStringLiteral("%1 %2 %3 %4 %5 %6 %7\n")
@@ -434,10 +397,105 @@ TEST_P(CHeader, SheetCompilesStrictlyAndReachesEveryPlaneOfEveryTile) {
                     expected += '\n';
                 }
             }
-            const Finished program = run(path("program"), {});
+            const Outcome program = runTool(path("program"), {});
             EXPECT_EQ(program.exitCode, 0);
             EXPECT_EQ(program.out, expected);
         }
+    }
+}
+
+// Names the converter must refuse with -n, or make safe when they come from a file name,
+// because a C header cannot take them in some C or C++ standard: the compilers' macros, the
+// names the four headers below declare or define, names of reserved form, keywords of some
+// standard only, and names whose NAME_WIDTH those headers define.
+const char* const kHostileNames[] = {"linux",  "unix",  "i386",  "__LINE__", "_Pragma", "_ship",
+                                     "typeof", "stdin", "errno", "size_t",   "NULL",    "std",
+                                     "index",  "main",  "bool",  "int8",     "size",    "alloca"};
+
+// Names that stay as they are, file name or -n alike.
+const char* const kPlainNames[] = {"ship", "Linux", "Size_t", "_1up", "stdin2"};
+
+// Every C and C++ standard with both compilers, and their default modes (""): one program each.
+const Compiler kEveryStandard[] = {{"gcc", "c", ""},
+                                   {"gcc", "c", "c89"},
+                                   {"gcc", "c", "c99"},
+                                   {"gcc", "c", "c11"},
+                                   {"gcc", "c", "c17"},
+                                   {"gcc", "c", "c2x"},
+                                   {"clang-14", "c", ""},
+                                   {"clang-14", "c", "c89"},
+                                   {"clang-14", "c", "c99"},
+                                   {"clang-14", "c", "c11"},
+                                   {"clang-14", "c", "c17"},
+                                   {"clang-14", "c", "c2x"},
+                                   {"g++", "c++", ""},
+                                   {"g++", "c++", "c++98"},
+                                   {"g++", "c++", "c++11"},
+                                   {"g++", "c++", "c++14"},
+                                   {"g++", "c++", "c++17"},
+                                   {"g++", "c++", "c++20"},
+                                   {"g++", "c++", "c++2b"},
+                                   {"clang++-14", "c++", ""},
+                                   {"clang++-14", "c++", "c++98"},
+                                   {"clang++-14", "c++", "c++11"},
+                                   {"clang++-14", "c++", "c++14"},
+                                   {"clang++-14", "c++", "c++17"},
+                                   {"clang++-14", "c++", "c++20"},
+                                   {"clang++-14", "c++", "c++2b"}};
+
+TEST_F(Sources, NamesOfCHeadersCompileInEveryStandardAfterTheLibraryHeaders) {
+    QByteArray includes =
+        "#include <stdio.h>\n#include <stdlib.h>\n#include <string.h>\n"
+        "#include <stdint.h>\n";
+    QByteArray uses;
+    int count = 0;
+    const auto use = [&](const QString& header, const QString& identifier) {
+        includes += "#include \"" + header.toLatin1() + "\"\n";
+        uses += "    total += sizeof " + identifier.toLatin1() + " + " +
+                identifier.toUpper().toLatin1() + "_WIDTH;\n";
+        ++count;
+    };
+    for (const char* name : kHostileNames) {
+        SCOPED_TRACE(name);
+        const QStringList common{"-q", "-m", "bw", "-f", "c"};
+        Outcome r = run(common + QStringList{"-n", name, "-o", "refused.h", "sprite.bmp"});
+        EXPECT_EQ(r.exitCode, 2);
+        EXPECT_TRUE(r.err.contains("is reserved in this output")) << r.err.toStdString();
+        EXPECT_FALSE(QFile::exists(path("refused.h")));
+        // From the file name it is made safe.
+        const QString header = QStringLiteral("%1.h").arg(name);
+        r = run(common + QStringList{"-o", header, "sprite.bmp"});
+        ASSERT_EQ(r.exitCode, 0) << r.err.toStdString();
+        use(header, QStringLiteral("pic_%1").arg(name));
+    }
+    for (const char* name : kPlainNames) {
+        const QString header = QStringLiteral("%1.h").arg(name);
+        const QString named = QStringLiteral("named_%1.h").arg(name);
+        for (const QStringList& arguments :
+             {QStringList{"-o", header}, QStringList{"-n", name, "-o", named}}) {
+            const Outcome r = run(QStringList{"-q", "-m", "bw", "-f", "c"} + arguments +
+                                  QStringList{"sprite.bmp"});
+            ASSERT_EQ(r.exitCode, 0) << name << ": " << r.err.toStdString();
+        }
+        use(header, name);
+        // The same name twice in one program: the second header stands alone, checked alone.
+        ASSERT_TRUE(read(named).contains(QByteArray("unsigned char ") + name + "[6]"));
+    }
+    writeFile("main.c", includes + "\nint main(void) {\n    size_t total = 0;\n" + uses +
+                            "    printf(\"%lu\\n\", (unsigned long)total);\n    return 0;\n}\n");
+
+    // 12 x 3 in bw: 6 bytes and a width of 12 each.
+    const QByteArray expected = QByteArray::number(count * 18) + '\n';
+    for (const Compiler& c : kEveryStandard) {
+        SCOPED_TRACE(std::string(c.program) + " " + c.standard);
+        QStringList arguments{"-x", c.language, "-Wall", "-Werror", "-o", "program", "main.c"};
+        if (*c.standard != '\0') {
+            arguments << QStringLiteral("-std=%1").arg(c.standard);
+        }
+        QFile::remove(path("program"));
+        const Outcome build = runTool(c.program, arguments);
+        ASSERT_EQ(build.exitCode, 0) << build.err.toStdString();
+        EXPECT_EQ(runTool(path("program"), {}).out, expected);
     }
 }
 

@@ -2,32 +2,21 @@
 // against the whole-picture way, which a preview still takes: the same bytes, the same
 // failures, and memory that does not grow with the picture's height.
 #include <gtest/gtest.h>
-#include <sys/resource.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <QDir>
 #include <QFile>
-#include <QProcess>
 #include <QTemporaryDir>
-#include <QtEndian>
 
 #include "bmpbytes.h"
+#include "programrun.h"
 
 namespace {
 
-struct Result {
-    int exitCode = -1;
-    QByteArray err;
-};
-
-Result RunConvert(const QString& folder, const QStringList& arguments) {
-    QProcess process;
-    process.setWorkingDirectory(folder);
-    process.start(QStringLiteral(PENUMBRIX_CONVERT), arguments);
-    EXPECT_TRUE(process.waitForFinished(120000));
-    EXPECT_EQ(process.exitStatus(), QProcess::NormalExit);
-    return {process.exitCode(), process.readAllStandardError()};
+Outcome RunConvert(const QString& folder, const QStringList& arguments) {
+    const Outcome outcome =
+        RunProgram({.arguments = Encoded(arguments), .folder = folder, .timeoutSeconds = 120});
+    EXPECT_EQ(outcome.signal, 0);
+    return outcome;
 }
 
 QByteArray ReadFile(const QString& path) {
@@ -51,8 +40,8 @@ QStringList BinFiles(const QString& folder) {
 void ExpectStreamedAsWhole(const QString& work, const QStringList& inputs) {
     const QString streamed = work + "/streamed";
     const QString whole = work + "/whole";
-    const Result s = RunConvert(work, QStringList{"-q", "-m", "all", "-d", streamed} + inputs);
-    const Result w =
+    const Outcome s = RunConvert(work, QStringList{"-q", "-m", "all", "-d", streamed} + inputs);
+    const Outcome w =
         RunConvert(work, QStringList{"-q", "-m", "all", "--preview", "-d", whole} + inputs);
     EXPECT_EQ(s.exitCode, w.exitCode);
     EXPECT_EQ(QString::fromUtf8(s.err).replace(streamed, "OUT").toStdString(),
@@ -163,21 +152,17 @@ TEST(Streaming, FileCutShortMidStreamLeavesTheOldTargets) {
             WriteFile(base + "." + mode + ".bin", "old bytes");
         }
 
-        QProcess process;
-        process.setWorkingDirectory(work.path());
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert("LD_PRELOAD", PENUMBRIX_CUTINPUT);
-        env.insert("ASAN_OPTIONS", env.value("ASAN_OPTIONS") + ":verify_asan_link_order=0");
-        env.insert("PENUMBRIX_TEST_CUT", input);
         // The bottom third of the rows stays; the rows above it are read after the cut.
-        env.insert("PENUMBRIX_TEST_CUT_SIZE",
-                   QString::number(bytes.size() - layout.pixels.size() * 2 / 3));
-        process.setProcessEnvironment(env);
-        process.start(QStringLiteral(PENUMBRIX_CONVERT), {"-q", "-m", "all", input});
-        ASSERT_TRUE(process.waitForFinished(60000));
+        const QByteArray keep = QByteArray::number(bytes.size() - layout.pixels.size() * 2 / 3);
+        const Outcome outcome =
+            RunProgram({.arguments = Encoded({"-q", "-m", "all", input}),
+                        .preload = PENUMBRIX_CUTINPUT,
+                        .environment = {{"PENUMBRIX_TEST_CUT", QFile::encodeName(input)},
+                                        {"PENUMBRIX_TEST_CUT_SIZE", keep}},
+                        .folder = work.path()});
 
-        EXPECT_EQ(process.exitCode(), 1);
-        EXPECT_EQ(process.readAllStandardError(),
+        EXPECT_EQ(outcome.exitCode, 1);
+        EXPECT_EQ(outcome.err,
                   "penumbrix-convert: " + input.toLocal8Bit() + ": Stream read error.\n");
         EXPECT_LT(QFileInfo(input).size(), bytes.size()) << "the input was not cut";
         for (const char* mode : {"bw", "g4", "g8"}) {
@@ -188,74 +173,15 @@ TEST(Streaming, FileCutShortMidStreamLeavesTheOldTargets) {
     }
 }
 
-// The headers of a 24-bit BMP of the size; its pixels are left to a sparse end of file.
-QString SparseBmp(const QString& path, qint32 width, qint32 height) {
-    BmpLayout layout(width, height, 24);
-    QByteArray headers = BmpBytes(layout);
-    const qint64 pixelBytes = qint64((width * 3 + 3) / 4 * 4) * height;
-    qToLittleEndian<quint32>(quint32(headers.size() + pixelBytes),
-                             reinterpret_cast<uchar*>(headers.data()) + 2);
-    QFile file(path);
-    EXPECT_TRUE(file.open(QIODevice::WriteOnly));
-    EXPECT_EQ(file.write(headers), headers.size());
-    EXPECT_TRUE(file.resize(headers.size() + pixelBytes));
-    return path;
-}
-
-// Peak memory of the converter, run as a child of a child of its own so that no other child
-// of this test counts, from the kernel's own accounting.
-qint64 PeakKilobytes(const QString& folder, const QStringList& arguments, int* exitCode) {
-    QByteArrayList args{QByteArray(PENUMBRIX_CONVERT)};
-    for (const QString& a : arguments) {
-        args << a.toLocal8Bit();
-    }
-    std::vector<char*> argv;
-    for (QByteArray& a : args) {
-        argv.push_back(a.data());
-    }
-    argv.push_back(nullptr);
-    const QByteArray dir = folder.toLocal8Bit();
-    int pipeFd[2];
-    if (::pipe(pipeFd) != 0) {
-        return -1;
-    }
-    const pid_t pid = ::fork();
-    if (pid == 0) {
-        // The middle child waits for the converter and reports its peak.
-        ::close(pipeFd[0]);
-        const pid_t convert = ::fork();
-        if (convert == 0) {
-            if (::chdir(dir.constData()) != 0) {
-                ::_exit(126);
-            }
-            ::execv(argv[0], argv.data());
-            ::_exit(127);
-        }
-        int status = 0;
-        ::waitpid(convert, &status, 0);
-        struct rusage usage {};
-        ::getrusage(RUSAGE_CHILDREN, &usage);
-        const long report[2] = {usage.ru_maxrss, WIFEXITED(status) ? WEXITSTATUS(status) : -1};
-        [[maybe_unused]] const ssize_t n = ::write(pipeFd[1], report, sizeof report);
-        ::_exit(0);
-    }
-    ::close(pipeFd[1]);
-    long report[2] = {-1, -1};
-    const ssize_t n = ::read(pipeFd[0], report, sizeof report);
-    ::close(pipeFd[0]);
-    ::waitpid(pid, nullptr, 0);
-    *exitCode = n == sizeof report ? int(report[1]) : -1;
-    return n == sizeof report ? report[0] : -1;
-}
-
 TEST(Streaming, MemoryDoesNotGrowWithThePicture) {
     QTemporaryDir work;
     ASSERT_TRUE(work.isValid());
     // 72 MB of pixels, which the whole-picture way held four times over.
-    const QString input = SparseBmp(work.filePath("big.bmp"), 6000, 4000);
-    int exitCode = -1;
-    const qint64 peak = PeakKilobytes(work.path(), {"-q", "-m", "all", input}, &exitCode);
-    EXPECT_EQ(exitCode, 0);
+    const QString input = WriteSparseBmp(work.filePath("big.bmp"), 6000, 4000);
+    // The kernel's own accounting of the converter alone.
+    const Outcome outcome = RunConvert(work.path(), {"-q", "-m", "all", input});
+    const long peak = outcome.peakKilobytes;
+    EXPECT_EQ(outcome.exitCode, 0);
     EXPECT_GT(peak, 0);
     EXPECT_LT(peak, 60 * 1024) << "peak " << peak << " KiB";
     EXPECT_EQ(QFileInfo(work.filePath("big.g8.bin")).size(), 3 * 750 * 4000);

@@ -4,12 +4,12 @@
 
 #include <QImage>
 #include <cstdlib>
-#include <random>
 #include <tuple>
 #include <utility>
 #include <vector>
 
 #include "conversion/conversion.h"
+#include "pictures.h"
 
 namespace {
 
@@ -23,22 +23,8 @@ int Gray(TGrayMode mode, int level) {
     return int(LevelTableOf(mode)->colors[level] & 0xFF);
 }
 
-QImage Flat(int width, int height, QRgb color) {
-    QImage img(width, height, QImage::Format_RGB32);
-    img.fill(color);
-    return img;
-}
-
-QImage Noise(int width, int height, unsigned seed) {
-    std::mt19937 random(seed);
-    QImage img(width, height, QImage::Format_ARGB32);
-    for (int y = 0; y < height; ++y) {
-        for (int x = 0; x < width; ++x) {
-            img.setPixel(x, y, random());  // alpha too, which must play no part
-        }
-    }
-    return img;
-}
+// The format of the noise pictures: alpha too, which must play no part.
+constexpr QImage::Format kWithAlpha = QImage::Format_ARGB32;
 
 Indexes IndexesOf(const QImage& rendition) {
     Indexes rows(rendition.height(), std::vector<int>(rendition.width()));
@@ -118,7 +104,7 @@ TEST(DitherNames, EachNameAndNoOther) {
 }
 
 TEST(DitheredRendition, NoneIsThePlainRenditionInEveryLayout) {
-    const QImage source = Noise(29, 11, 1);
+    const QImage source = Noise(QImage(29, 11, kWithAlpha), 1);
     for (QImage::Format f : {QImage::Format_ARGB32, QImage::Format_RGB32, QImage::Format_RGB888,
                              QImage::Format_Indexed8, QImage::Format_Grayscale8,
                              QImage::Format_ARGB32_Premultiplied, QImage::Format_Mono}) {
@@ -134,7 +120,7 @@ TEST(DitheredRendition, NoneIsThePlainRenditionInEveryLayout) {
 TEST(DitheredRendition, RenditionImageOfTheMode) {
     for (TGrayMode mode : kRenditionModes) {
         for (Dither method : kMethods) {
-            const QImage r = DitheredRendition(Noise(5, 3, 2), mode, method);
+            const QImage r = DitheredRendition(Noise(QImage(5, 3, kWithAlpha), 2), mode, method);
             EXPECT_EQ(r.format(), QImage::Format_Indexed8);
             EXPECT_EQ(r.size(), QSize(5, 3));
             EXPECT_EQ(r.colorTable(), NewRenditionImage(mode, 1, 1).colorTable());
@@ -158,7 +144,7 @@ TEST(DitheredRendition, KnownLevelsOfSmallFlatFields) {
         {"ordered", Dither::Ordered, {8, 2}, {{1, 0, 1, 0, 1, 0, 1, 0}, {0, 1, 0, 0, 0, 1, 0, 0}}},
     };
     for (const Case& c : cases) {
-        const QImage picture = Flat(c.size.width(), c.size.height(), qRgb(0x60, 0x60, 0x60));
+        const QImage picture = Filled(c.size.width(), c.size.height(), qRgb(0x60, 0x60, 0x60));
         EXPECT_EQ(IndexesOf(DitheredRendition(picture, gmBW, c.method)), c.expected) << c.name;
     }
 }
@@ -166,7 +152,7 @@ TEST(DitheredRendition, KnownLevelsOfSmallFlatFields) {
 TEST(DitheredRendition, OrderedTakesTheTwoNearestLevels) {
     // Brightness 0x90 lies between 0x80 and 0xC0 in gmG4: level 1 or 2, on
     // 64 x 0x10 / 0x40 = 16 of every 64 pixels level 2.
-    const QImage r = DitheredRendition(Flat(8, 8, qRgb(0x90, 0x90, 0x90)), gmG4, Dither::Ordered);
+    const QImage r = DitheredRendition(Filled(8, 8, qRgb(0x90, 0x90, 0x90)), gmG4, Dither::Ordered);
     int upper = 0;
     for (const auto& row : IndexesOf(r)) {
         for (int i : row) {
@@ -182,7 +168,7 @@ TEST(DitheredRendition, ErrorDiffusionFollowsItsDefinitionAtEveryEdge) {
     const QSize sizes[] = {{1, 1}, {1, 17}, {17, 1}, {2, 2}, {3, 5}, {13, 7}, {37, 23}};
     unsigned seed = 10;
     for (QSize size : sizes) {
-        const QImage picture = Noise(size.width(), size.height(), ++seed);
+        const QImage picture = Noise(QImage(size, kWithAlpha), ++seed);
         for (TGrayMode mode : kRenditionModes) {
             for (Dither method : {Dither::FloydSteinberg, Dither::Atkinson}) {
                 EXPECT_EQ(IndexesOf(DitheredRendition(picture, mode, method)),
@@ -215,16 +201,15 @@ TEST(DitheredRendition, SameResultFromEveryLayoutOfThePicture) {
 }
 
 TEST(DitheredRendition, AlphaPlaysNoPart) {
-    QImage transparent = Flat(9, 7, qRgb(0x70, 0x50, 0x60)).convertToFormat(QImage::Format_ARGB32);
-    transparent.fill(qRgba(0x70, 0x50, 0x60, 0));
+    const QImage transparent = Filled(9, 7, qRgba(0x70, 0x50, 0x60, 0), QImage::Format_ARGB32);
     for (Dither method : kDithering) {
         EXPECT_EQ(DitheredRendition(transparent, gmG8, method),
-                  DitheredRendition(Flat(9, 7, qRgb(0x70, 0x50, 0x60)), gmG8, method));
+                  DitheredRendition(Filled(9, 7, qRgb(0x70, 0x50, 0x60)), gmG8, method));
     }
 }
 
 TEST(DitheredRendition, TwoRunsAreIdentical) {
-    const QImage picture = Noise(101, 67, 3);
+    const QImage picture = Noise(QImage(101, 67, kWithAlpha), 3);
     for (Dither method : kMethods) {
         for (TGrayMode mode : kRenditionModes) {
             EXPECT_EQ(DitheredRendition(picture, mode, method),
@@ -245,7 +230,7 @@ TEST(DitheredRendition, FieldOnALevelStaysThatLevel) {
             for (QRgb color : colors) {
                 for (Dither method : kDithering) {
                     const Indexes expected(23, std::vector<int>(37, level));
-                    EXPECT_EQ(IndexesOf(DitheredRendition(Flat(37, 23, color), mode, method)),
+                    EXPECT_EQ(IndexesOf(DitheredRendition(Filled(37, 23, color), mode, method)),
                               expected)
                         << "mode " << mode << " level " << level << " method " << int(method);
                 }
@@ -264,7 +249,7 @@ constexpr FlatCase kFlatCases[] = {{gmBW, 0x60}, {gmBW, 0x20}, {gmBW, 0xE0},
                                    {gmG8, 0x15}, {gmG8, 0x80}, {gmG8, 0xF0}};
 
 QImage FlatGray(int brightness) {
-    return Flat(256, 256, qRgb(brightness, brightness, brightness));
+    return Filled(256, 256, qRgb(brightness, brightness, brightness));
 }
 
 // The share of each level reproduces a flat field's brightness.
@@ -326,7 +311,7 @@ TEST(DitheredRendition, AtkinsonDrawsAFlatFieldTowardsItsNearestLevel) {
         {gmBW, 0x18, 0}, {gmBW, 0xE8, 1}, {gmG4, 0x84, 1}, {gmG8, 0x2A, 1}, {gmG8, 0xD8, 6}};
     for (auto [mode, brightness, level] : nearLevels) {
         EXPECT_EQ(
-            IndexesOf(DitheredRendition(Flat(37, 23, qRgb(brightness, brightness, brightness)),
+            IndexesOf(DitheredRendition(Filled(37, 23, qRgb(brightness, brightness, brightness)),
                                         mode, Dither::Atkinson)),
             Indexes(23, std::vector<int>(37, level)))
             << "mode " << mode << " brightness " << brightness;

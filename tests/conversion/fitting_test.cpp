@@ -5,8 +5,9 @@
 #include <QImage>
 #include <algorithm>
 #include <cstdint>
-#include <random>
 #include <vector>
+
+#include "pictures.h"
 
 namespace {
 
@@ -140,17 +141,6 @@ QImage ReferenceFit(const QImage& source, QSize size) {
     return source.hasAlphaChannel() ? out : out.convertToFormat(QImage::Format_RGB32);
 }
 
-QImage Noise(int width, int height, unsigned seed) {
-    std::mt19937 random(seed);
-    QImage img(width, height, QImage::Format_ARGB32);
-    for (int y = 0; y < height; ++y) {
-        for (int x = 0; x < width; ++x) {
-            img.setPixel(x, y, random());
-        }
-    }
-    return img;
-}
-
 TEST(FitInside, MatchesTheAreaDefinitionForAnyRatioAndLayout) {
     struct Case {
         QSize size;
@@ -165,7 +155,7 @@ TEST(FitInside, MatchesTheAreaDefinitionForAnyRatioAndLayout) {
     };
     unsigned seed = 20;
     for (const Case& c : cases) {
-        const QImage noise = Noise(c.size.width(), c.size.height(), ++seed);
+        const QImage noise = Noise(QImage(c.size, QImage::Format_ARGB32), ++seed);
         for (QImage::Format f : {QImage::Format_ARGB32, QImage::Format_RGB32, QImage::Format_RGB888,
                                  QImage::Format_Indexed8, QImage::Format_ARGB32_Premultiplied}) {
             const QImage picture = noise.convertToFormat(f);
@@ -182,7 +172,8 @@ TEST(FitInside, MatchesTheAreaDefinitionForAnyRatioAndLayout) {
 // Qt's smooth scaling also averages areas when it reduces, in fixed point: ours must agree
 // with it to within its rounding, one step of a channel.
 TEST(FitInside, AgreesWithQtSmoothScaling) {
-    const QImage picture = Noise(403, 301, 5).convertToFormat(QImage::Format_RGB32);
+    const QImage picture =
+        Noise(QImage(403, 301, QImage::Format_ARGB32), 5).convertToFormat(QImage::Format_RGB32);
     for (QSize box : {QSize(128, 64), QSize(200, 200), QSize(31, 17), QSize(402, 300)}) {
         const QImage fitted = FitInside(picture, box);
         const QImage qt =
@@ -199,6 +190,124 @@ TEST(FitInside, AgreesWithQtSmoothScaling) {
         }
         EXPECT_LE(worst, 1) << box.width() << "x" << box.height();
     }
+}
+
+}  // namespace
+
+namespace {
+
+// Larger too: the same area definition, and at the sizes where it shrinks FitInside's bytes.
+TEST(ScaledByArea, MatchesTheAreaDefinitionGrowingAndShrinking) {
+    const QSize cases[][2] = {{{2, 1}, {3, 1}}, {{3, 2}, {7, 5}}, {{5, 4}, {16, 9}},
+                              {{1, 1}, {4, 3}}, {{4, 4}, {4, 9}}, {{13, 7}, {5, 3}},
+                              {{9, 9}, {9, 9}}};
+    unsigned seed = 40;
+    for (const auto& [size, to] : cases) {
+        const QImage noise = Noise(QImage(size, QImage::Format_ARGB32), ++seed);
+        for (QImage::Format f :
+             {QImage::Format_ARGB32, QImage::Format_RGB32, QImage::Format_Indexed8}) {
+            const QImage picture = noise.convertToFormat(f);
+            const QImage scaled = ScaledByArea(picture, to);
+            ASSERT_EQ(scaled.size(), to);
+            EXPECT_EQ(scaled.convertToFormat(QImage::Format_ARGB32),
+                      ReferenceFit(picture, to).convertToFormat(QImage::Format_ARGB32))
+                << size.width() << "x" << size.height() << " to " << to.width() << "x"
+                << to.height() << " format " << f;
+        }
+    }
+    // Black and white, half a source pixel under the middle one: 127.5 rounds up.
+    QImage two(2, 1, QImage::Format_RGB32);
+    two.setPixel(0, 0, qRgb(0, 0, 0));
+    two.setPixel(1, 0, qRgb(255, 255, 255));
+    const QImage three = ScaledByArea(two, {3, 1});
+    EXPECT_EQ(three.pixel(0, 0), qRgb(0, 0, 0));
+    EXPECT_EQ(three.pixel(1, 0), qRgb(128, 128, 128));
+    EXPECT_EQ(three.pixel(2, 0), qRgb(255, 255, 255));
+}
+
+TEST(CoveringSize, SmallestSizeThatCoversTheBox) {
+    const struct {
+        QSize size;
+        QSize box;
+        QSize expected;
+    } cases[] = {
+        {{70, 46}, {160, 100}, {160, 105}},  // 46 x 160 / 70 = 105.14
+        {{100, 50}, {40, 40}, {80, 40}},    {{10, 10}, {20, 10}, {20, 20}},
+        {{3, 3}, {3, 3}, {3, 3}},           {{4, 2}, {2, 2}, {4, 2}},
+        {{300, 7}, {96, 64}, {2743, 64}},  // 300 x 64 / 7 = 2742.86
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(CoveringSize(c.size, c.box), c.expected)
+            << c.size.width() << "x" << c.size.height();
+    }
+}
+
+TEST(Placed, ByGravityInsideAndAroundTheOuter) {
+    const struct {
+        Gravity gravity;
+        QPoint inside;  // 4 x 2 in 10 x 7
+        QPoint around;  // 10 x 7 in 4 x 2
+    } cases[] = {
+        {Gravity::Center, {3, 2}, {-3, -2}},    {Gravity::North, {3, 0}, {-3, 0}},
+        {Gravity::South, {3, 5}, {-3, -5}},     {Gravity::West, {0, 2}, {0, -2}},
+        {Gravity::East, {6, 2}, {-6, -2}},      {Gravity::NorthWest, {0, 0}, {0, 0}},
+        {Gravity::NorthEast, {6, 0}, {-6, 0}},  {Gravity::SouthWest, {0, 5}, {0, -5}},
+        {Gravity::SouthEast, {6, 5}, {-6, -5}},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(Placed({4, 2}, {10, 7}, c.gravity), c.inside) << int(c.gravity);
+        EXPECT_EQ(Placed({10, 7}, {4, 2}, c.gravity), c.around) << int(c.gravity);
+    }
+}
+
+// Columns of four colours, two rows.
+QImage Columns() {
+    QImage image(4, 2, QImage::Format_RGB32);
+    const QRgb colors[4] = {qRgb(10, 0, 0), qRgb(20, 0, 0), qRgb(30, 0, 0), qRgb(40, 0, 0)};
+    for (int y = 0; y < 2; ++y) {
+        for (int x = 0; x < 4; ++x) {
+            image.setPixel(x, y, colors[x]);
+        }
+    }
+    return image;
+}
+
+TEST(FillBox, CutsTheOverflowByGravity) {
+    const struct {
+        Gravity gravity;
+        int firstRed;
+    } cases[] = {{Gravity::Center, 20}, {Gravity::West, 10}, {Gravity::East, 30}};
+    for (const auto& c : cases) {
+        const QImage filled = FillBox(Columns(), {2, 2}, c.gravity);
+        ASSERT_EQ(filled.size(), QSize(2, 2));
+        EXPECT_EQ(qRed(filled.pixel(0, 1)), c.firstRed);
+        EXPECT_EQ(qRed(filled.pixel(1, 1)), c.firstRed + 10);
+    }
+    // Twice as large: each pixel becomes two by two.
+    const QImage doubled = FillBox(Columns(), {8, 4}, Gravity::Center);
+    ASSERT_EQ(doubled.size(), QSize(8, 4));
+    EXPECT_EQ(qRed(doubled.pixel(2, 3)), 20);
+    EXPECT_EQ(qRed(doubled.pixel(3, 0)), 20);
+}
+
+TEST(PadBox, PutsTheFittedPictureOnTheBackground) {
+    const QRgb red = qRgb(255, 0, 0);
+    QImage padded = PadBox(Columns(), {6, 3}, Gravity::SouthEast, red);
+    ASSERT_EQ(padded.size(), QSize(6, 3));
+    EXPECT_EQ(padded.format(), QImage::Format_RGB32);
+    EXPECT_EQ(padded.pixel(0, 0), red);
+    EXPECT_EQ(padded.pixel(1, 2), red);
+    EXPECT_EQ(qRed(padded.pixel(2, 1)), 10);
+    EXPECT_EQ(qRed(padded.pixel(5, 2)), 40);
+
+    // A larger picture is fitted first; alpha stays, the background is opaque.
+    const QImage alpha = Columns().convertToFormat(QImage::Format_ARGB32);
+    padded = PadBox(alpha, {2, 3}, Gravity::North, red);
+    ASSERT_EQ(padded.size(), QSize(2, 3));
+    EXPECT_EQ(padded.format(), QImage::Format_ARGB32);
+    EXPECT_EQ(qRed(padded.pixel(0, 0)), 15);  // 10 and 20 averaged
+    EXPECT_EQ(padded.pixel(0, 1), red);
+    EXPECT_EQ(padded.pixel(1, 2), red);
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include "bytes.h"
 #include "conversion/conversion.h"
 #include "output/picturebin.h"
+#include "pictures.h"
 
 namespace {
 
@@ -122,9 +123,7 @@ TEST(TransparencyMask, IsAllZeroWithoutAlpha) {
         EXPECT_EQ(PackedMask(picture).toHex(' '), Bytes({0, 0, 0, 0}).toHex(' '));
     }
     // An opaque black picture: had the mask followed colour, every bit would be 1.
-    QImage black(9, 1, QImage::Format_RGB32);
-    black.fill(Qt::black);
-    EXPECT_EQ(PackedMask(black).toHex(' '), Bytes({0, 0}).toHex(' '));
+    EXPECT_EQ(PackedMask(Filled(9, 1, qRgb(0, 0, 0))).toHex(' '), Bytes({0, 0}).toHex(' '));
     EXPECT_TRUE(TransparencyMask(QImage()).isNull());
 }
 

@@ -22,6 +22,7 @@
 #include "platform/errors/exceptions.h"
 #include "platform/files/fileservices.h"
 #include "platform/files/signalcleanup.h"
+#include "platform/limits/memorylimit.h"
 #include "sanitized.h"
 #include "saveoutcome.h"
 #include "testpictures.h"
@@ -131,6 +132,25 @@ TEST_F(SaveFailureTest, WritableTargetInAReadOnlyFolderIsWrittenInPlace) {
     EXPECT_EQ(Entries(folder), QStringList{"old.bin"});
 }
 
+TEST_F(SaveFailureTest, WriteInPlaceKeepsNoMoreOldBytesThanItsBound) {
+    // Written over in place, the old bytes wait in memory: beyond the caller's bound the save
+    // fails before anything is written; at the bound it goes ahead.
+    const QString folder = makeFolder("closed", kReadOnlyFolder, true, 0666);
+    const auto saveKeeping = [&](qint64 keepLimit) {
+        return [=](const StatusText&) {
+            OutputFile file(folder + "/old.bin", keepLimit);
+            file.write("new", 3);
+            file.close();
+        };
+    };
+    expectFailure(RunSaveInChild(DropToNobody, saveKeeping(kOldContent.size() - 1)),
+                  {0, "Out of system resources", {}});
+    expectUntouched(folder);
+    const SaveOutcome o = RunSaveInChild(DropToNobody, saveKeeping(kOldContent.size()));
+    EXPECT_FALSE(o.failed) << o.message.toStdString();
+    EXPECT_EQ(ReadAll(folder + "/old.bin"), "new");
+}
+
 // Lets the first `bytes` of any file through and then stops a write, as a full disk does.
 bool LimitFileSize(rlim_t bytes) {
     const rlimit limit{bytes, bytes};
@@ -151,7 +171,7 @@ TEST_F(SaveFailureTest, UnfinishedWriteInPlaceGivesTheOldFileBack) {
     // Whatever ends a save before it is closed: the old bytes and length come back.
     const QString folder = makeFolder("closed", kReadOnlyFolder, true, 0666);
     const SaveOutcome o = RunSaveInChild(DropToNobody, [&](const StatusText&) {
-        OutputFile file(folder + "/old.bin");
+        OutputFile file(folder + "/old.bin", PictureMemoryLimit());
         const QByteArray longer(1000, 'n');
         file.write(longer.constData(), longer.size());
         throw Exception(QStringLiteral("stopped"));
@@ -230,7 +250,7 @@ int InterruptSave(const std::function<bool()>& prepare, const QString& target, i
             ::_exit(3);
         }
         RemoveUnfinishedFilesOn({SIGINT, SIGTERM, SIGHUP});
-        OutputFile file(target);
+        OutputFile file(target, PictureMemoryLimit());
         const QByteArray some(bytes, 'n');
         file.write(some.constData(), some.size());
         [[maybe_unused]] const ssize_t told = ::write(ready[1], "w", 1);

@@ -3,28 +3,15 @@
 #include <gtest/gtest.h>
 
 #include <QImage>
-#include <random>
 #include <vector>
 
 #include "expectraises.h"
 #include "output/picturebin.h"
+#include "pictures.h"
 #include "platform/errors/exceptions.h"
 #include "testpictures.h"
 
 namespace {
-
-// A rendition of random level indexes, every plane full of ones and zeros.
-QImage Noise(TGrayMode mode, int width, int height) {
-    std::mt19937 random(width * 1000 + height + mode);
-    const int levels = LevelTableOf(mode)->levels();
-    QImage image = NewRenditionImage(mode, width, height);
-    for (int y = 0; y < height; ++y) {
-        for (int x = 0; x < width; ++x) {
-            image.setPixel(x, y, uint(random() % levels));
-        }
-    }
-    return image;
-}
 
 // The simple definition: each tile cut out and packed as a picture of its own.
 QByteArray TilesOneByOne(const QImage& image, TGrayMode mode, QSize tile) {
@@ -63,7 +50,8 @@ TEST(TileRects, RefuseSizesThatDoNotCutIntoWholeTiles) {
         SCOPED_TRACE(r.message);
         ExpectRaises<Exception>([&] { TileRects(r.width, r.height, r.tile); },
                                 QString::fromLatin1(r.message));
-        const Picture picture = Picture::bitmap(Noise(gmBW, r.width, r.height));
+        const Picture picture =
+            Picture::bitmap(Noise(NewRenditionImage(gmBW, r.width, r.height), 1));
         ExpectRaises<Exception>([&] { PackTileSheet(picture, gmBW, r.tile); },
                                 QString::fromLatin1(r.message));
     }
@@ -102,13 +90,14 @@ TEST(PackTileSheet, EqualsTheTilesPackedOneByOne) {
     const QSize tile(12, 10);
     for (const TGrayMode mode : kRenditionModes) {
         SCOPED_TRACE(mode);
-        const QImage image = Noise(mode, 36, 30);
+        // Random level indexes: every plane full of ones and zeros.
+        const QImage image = Noise(NewRenditionImage(mode, 36, 30), 2);
         const QByteArray sheet = PackTileSheet(Picture::bitmap(image), mode, tile);
         EXPECT_EQ(sheet.size(), 9 * PictureBinSize(mode, 12, 10));
         EXPECT_EQ(sheet, TilesOneByOne(image, mode, tile));
     }
     // Tiles as wide as the picture, one on top of the other.
-    const QImage column = Noise(gmG8, 13, 12);
+    const QImage column = Noise(NewRenditionImage(gmG8, 13, 12), 3);
     EXPECT_EQ(PackTileSheet(Picture::bitmap(column), gmG8, QSize(13, 3)),
               TilesOneByOne(column, gmG8, QSize(13, 3)));
 }
@@ -117,7 +106,7 @@ TEST(PackTileSheet, ReadsEveryLayoutOfARendition) {
     // Each layout has a way of its own to find a tile's pixels in a row.
     const QSize tile(12, 5);
     for (const TGrayMode mode : kRenditionModes) {
-        const QImage rendition = Noise(mode, 36, 10);
+        const QImage rendition = Noise(NewRenditionImage(mode, 36, 10), 4);
         std::vector<QImage::Format> formats{QImage::Format_RGB32, QImage::Format_RGB888,
                                             QImage::Format_RGBA16FPx4, QImage::Format_RGBA32FPx4,
                                             QImage::Format_Grayscale8};

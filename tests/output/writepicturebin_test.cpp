@@ -7,12 +7,13 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QTemporaryDir>
-#include <random>
 #include <thread>
 
 #include "output/picturebin.h"
+#include "pictures.h"
 #include "platform/errors/exceptions.h"
 #include "platform/files/fileservices.h"
+#include "platform/limits/memorylimit.h"
 #include "saveoutcome.h"
 #include "testpictures.h"
 
@@ -44,12 +45,9 @@ TEST_F(WritePictureBinTest, WritesTheBytesAndBothStatusTexts) {
 TEST_F(WritePictureBinTest, FileHoldsThePackedBytesOfALargePicture) {
     // Wide enough for several bands of rows, with fill bits, and an index past the levels here
     // and there.
-    std::mt19937 rng(7);
-    QImage levelIndexes = NewRenditionImage(gmG8, 8001, 150);
+    QImage levelIndexes = Noise(NewRenditionImage(gmG8, 8001, 150), 7);
     for (int y = 0; y < levelIndexes.height(); ++y) {
-        for (int x = 0; x < levelIndexes.width(); ++x) {
-            levelIndexes.scanLine(y)[x] = uchar(x == 4000 + y ? 8 : rng() % 8);
-        }
+        levelIndexes.scanLine(y)[4000 + y] = 8;
     }
     const QImage rgb = levelIndexes.convertToFormat(QImage::Format_RGB32);
     for (const QImage& image : {levelIndexes, rgb}) {
@@ -185,7 +183,7 @@ TEST_F(WritePictureBinTest, PipeIsWrittenInPlace) {
 TEST_F(WritePictureBinTest, UnclosedOutputIsDiscarded) {
     WriteAll(path("old.bin"), "old content");
     {
-        OutputFile file(path("old.bin"));
+        OutputFile file(path("old.bin"), PictureMemoryLimit());
         file.write("new", 3);
     }
     EXPECT_EQ(ReadAll(path("old.bin")), "old content");

@@ -16,10 +16,11 @@
 
 namespace {
 
-Picture Decode(QByteArray bytes, bool namedBitmap = false, qint64 memoryLimit = qint64(1) << 30) {
+Picture Decode(QByteArray bytes, NamedAs named = NamedAs::Other,
+               qint64 memoryLimit = qint64(1) << 30) {
     QBuffer buffer(&bytes);
     buffer.open(QIODevice::ReadOnly);
-    return DecodeAnyPicture(buffer, namedBitmap, memoryLimit);
+    return DecodeAnyPicture(buffer, named, memoryLimit);
 }
 
 QByteArray Fixture(const char* name) {
@@ -58,7 +59,10 @@ TEST_P(Lossless, GivesThePicturesColoursOpaque) {
     const QByteArray bytes = BytesOf(GetParam());
     ASSERT_FALSE(bytes.isEmpty());
 
-    const Picture loaded = Decode(bytes);
+    // A fixture's name is its hint, as a file's is.
+    const char* fixture = GetParam().fixture;
+    const Picture loaded =
+        Decode(bytes, fixture ? NamedAsOf(QLatin1String(fixture)) : NamedAs::Other);
 
     ASSERT_TRUE(loaded.isBitmap());
     EXPECT_EQ(PixelsOf(loaded.pixels()), PixelsOf(FormatPicture(GetParam().palette)));
@@ -66,18 +70,28 @@ TEST_P(Lossless, GivesThePicturesColoursOpaque) {
 
 INSTANTIATE_TEST_SUITE_P(
     Formats, Lossless,
-    ::testing::Values(LosslessCase{"png", FormatPalette::Colour, "png", nullptr},
-                      LosslessCase{"gif", FormatPalette::Colour, nullptr, "picture.gif"},
-                      LosslessCase{"tga", FormatPalette::Colour, nullptr, "picture.tga"},
-                      LosslessCase{"tga_topdown", FormatPalette::Colour, nullptr,
-                                   "picture-topdown.tga"},
-                      LosslessCase{"tiff", FormatPalette::Colour, "tiff", nullptr},
-                      LosslessCase{"webp", FormatPalette::Colour, "webp", nullptr},
-                      LosslessCase{"ppm", FormatPalette::Colour, "ppm", nullptr},
-                      LosslessCase{"pgm", FormatPalette::Gray, "pgm", nullptr},
-                      LosslessCase{"pbm", FormatPalette::BlackWhite, "pbm", nullptr},
-                      LosslessCase{"xpm", FormatPalette::Colour, "xpm", nullptr},
-                      LosslessCase{"xbm", FormatPalette::BlackWhite, "xbm", nullptr}),
+    ::testing::Values(
+        LosslessCase{"png", FormatPalette::Colour, "png", nullptr},
+        LosslessCase{"gif", FormatPalette::Colour, nullptr, "picture.gif"},
+        LosslessCase{"tga", FormatPalette::Colour, nullptr, "picture.tga"},
+        LosslessCase{"tga_topdown", FormatPalette::Colour, nullptr, "picture-topdown.tga"},
+        // Qt's reader takes none of these: our own decoder does.
+        LosslessCase{"tga_rle", FormatPalette::Colour, nullptr, "picture-rle.tga"},
+        LosslessCase{"tga_rgba_rle", FormatPalette::Colour, nullptr, "picture-rgba-rle.tga"},
+        LosslessCase{"tga_mapped_rle", FormatPalette::Colour, nullptr, "picture-mapped-rle.tga"},
+        LosslessCase{"tga_gray_rle", FormatPalette::Gray, nullptr, "picture-gray-rle.tga"},
+        LosslessCase{"tga_without_footer", FormatPalette::Colour, nullptr, "imagemagick.tga"},
+        LosslessCase{"tga_without_footer_rle", FormatPalette::Colour, nullptr,
+                     "imagemagick-rle.tga"},
+        LosslessCase{"tga_without_footer_mapped", FormatPalette::Colour, nullptr,
+                     "imagemagick-mapped.tga"},
+        LosslessCase{"tiff", FormatPalette::Colour, "tiff", nullptr},
+        LosslessCase{"webp", FormatPalette::Colour, "webp", nullptr},
+        LosslessCase{"ppm", FormatPalette::Colour, "ppm", nullptr},
+        LosslessCase{"pgm", FormatPalette::Gray, "pgm", nullptr},
+        LosslessCase{"pbm", FormatPalette::BlackWhite, "pbm", nullptr},
+        LosslessCase{"xpm", FormatPalette::Colour, "xpm", nullptr},
+        LosslessCase{"xbm", FormatPalette::BlackWhite, "xbm", nullptr}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // A picture with alpha keeps each pixel's colour as stored beside its alpha, straight, also
@@ -145,7 +159,7 @@ TEST(AnyPicture, FormatComesFromTheContent) {
 struct RefusedCase {
     const char* name;
     QByteArray (*bytes)();  // made in the test, where a missing fixture can fail it
-    bool namedBitmap;
+    NamedAs named;
     const char* message;
 };
 
@@ -158,7 +172,7 @@ class Refused : public ::testing::TestWithParam<RefusedCase> {};
 TEST_P(Refused, WithTheMessageOfItsCase) {
     const RefusedCase& c = GetParam();
     const QByteArray bytes = c.bytes();
-    ExpectRaises<EInvalidGraphic>([&] { Decode(bytes, c.namedBitmap); }, QLatin1String(c.message));
+    ExpectRaises<EInvalidGraphic>([&] { Decode(bytes, c.named); }, QLatin1String(c.message));
 }
 
 QByteArray Text() {
@@ -168,28 +182,44 @@ QByteArray Text() {
 INSTANTIATE_TEST_SUITE_P(
     Contents, Refused,
     ::testing::Values(
-        RefusedCase{"Text", Text, false, "Unknown picture format"},
-        RefusedCase{"TextNamedBmp", Text, true, "Bitmap image is not valid"},
-        RefusedCase{"Empty", [] { return QByteArray(); }, false, "Unknown picture format"},
-        // Qt's TGA reader takes only files with the TGA 2.0 footer; without it the icon
-        // reader claims the file, and fails.
-        RefusedCase{"TgaWithoutFooter", [] { return Fixture("picture.tga").chopped(26); }, false,
-                    "Unknown picture format"},
+        RefusedCase{"Text", Text, NamedAs::Other, "Unknown picture format"},
+        RefusedCase{"TextNamedBmp", Text, NamedAs::Bitmap, "Bitmap image is not valid"},
+        RefusedCase{"Empty", [] { return QByteArray(); }, NamedAs::Other, "Unknown picture format"},
+        // Without the footer only the name tells a TGA file; without it the icon reader
+        // claims the file, and fails.
+        RefusedCase{"TgaWithoutFooter", [] { return Fixture("picture.tga").chopped(26); },
+                    NamedAs::Other, "Unknown picture format"},
+        RefusedCase{"TgaRunLengthCut", [] { return Fixture("imagemagick-rle.tga").left(60); },
+                    NamedAs::Tga, "TGA image is not valid"},
+        RefusedCase{"TgaRunLengthCutWithFooter",
+                    [] {
+                        const QByteArray tga = Fixture("picture-rle.tga");
+                        return tga.left(60) + tga.right(26);
+                    },
+                    NamedAs::Other, "TGA image is not valid"},
+        RefusedCase{"TgaIndexOutsideTheMap",
+                    [] {
+                        QByteArray tga = Fixture("imagemagick-mapped.tga");
+                        tga[5] = 2;  // two map entries of eight: the stream is read as indexes
+                        tga[6] = 0;
+                        return tga;
+                    },
+                    NamedAs::Tga, "TGA image is not valid"},
         RefusedCase{"Drawing",
                     [] {
                         return QByteArray(
                             "<svg xmlns=\"http://www.w3.org/2000/svg\" "
                             "width=\"4\" height=\"4\"/>");
                     },
-                    false, "Unknown picture format"},
-        RefusedCase{"PngCut", [] { return ImageBytes(FormatPicture(), "png").left(60); }, false,
-                    "PNG image is not valid"},
-        RefusedCase{"GifCut", [] { return Fixture("picture.gif").left(30); }, false,
+                    NamedAs::Other, "Unknown picture format"},
+        RefusedCase{"PngCut", [] { return ImageBytes(FormatPicture(), "png").left(60); },
+                    NamedAs::Other, "PNG image is not valid"},
+        RefusedCase{"GifCut", [] { return Fixture("picture.gif").left(30); }, NamedAs::Other,
                     "GIF image is not valid"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(AnyPicture, EmptyFileNamedBmpIsAnEmptyPicture) {
-    const Picture loaded = Decode(QByteArray(), true);
+    const Picture loaded = Decode(QByteArray(), NamedAs::Bitmap);
 
     EXPECT_TRUE(loaded.isBitmap());
     EXPECT_EQ(loaded.width(), 0);
@@ -201,10 +231,11 @@ TEST(AnyPicture, EmptyFileNamedBmpIsAnEmptyPicture) {
 TEST(AnyPicture, MemoryBoundRefusesBeforeDecoding) {
     const QByteArray png = ImageBytes(FormatPicture(), "png");  // 13 x 5 in 32 bits: 260 bytes
 
-    EXPECT_TRUE(Decode(png, false, 260).isBitmap());
-    ExpectRaises<EOutOfResources>([&] { Decode(png, false, 259); }, "Out of system resources");
+    EXPECT_TRUE(Decode(png, NamedAs::Other, 260).isBitmap());
+    ExpectRaises<EOutOfResources>([&] { Decode(png, NamedAs::Other, 259); },
+                                  "Out of system resources");
     ExpectRaises<EOutOfResources>(
-        [&] { Decode(Fixture("huge-header.png"), false, PictureMemoryLimit()); },
+        [&] { Decode(Fixture("huge-header.png"), NamedAs::Other, PictureMemoryLimit()); },
         "Out of system resources");
 }
 

@@ -1,12 +1,14 @@
 // Every file of the fuzzer's corpus and of the BMP test suite, through the decoder of every
 // kind: a picture or one of the program's errors, never a crash (the sanitizer build
 // checks the rest).
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <QBuffer>
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
+#include <exception>
 #include <map>
 
 #include "corpusfiles.h"
@@ -19,14 +21,17 @@ namespace {
 const QString kSuite = QStringLiteral(PENUMBRIX_BMPSUITE);
 const QString kCorpus = QStringLiteral(PENUMBRIX_FUZZ_CORPUS);
 
-// "picture WxH", or the error's class and message.
+// "picture WxH" for a picture of the kind asked for, the class and message of an error a load
+// may give, or what else came out: a picture of another kind or any other exception.
 std::string Outcome(const QByteArray& bytes, Picture::Kind kind) {
     QBuffer buffer;
     buffer.setData(bytes);
     buffer.open(QIODevice::ReadOnly);
     try {
         const Picture p = DecodePicture(buffer, kind);
-        EXPECT_EQ(p.kind(), kind);
+        if (p.kind() != kind) {
+            return "picture of kind " + std::to_string(int(p.kind()));
+        }
         return "picture " + std::to_string(p.width()) + "x" + std::to_string(p.height());
     } catch (const EInvalidGraphic& e) {
         return "EInvalidGraphic " + e.message().toStdString();
@@ -34,15 +39,22 @@ std::string Outcome(const QByteArray& bytes, Picture::Kind kind) {
         return "EReadError " + e.message().toStdString();
     } catch (const EOutOfResources& e) {
         return "EOutOfResources " + e.message().toStdString();
+    } catch (const Exception& e) {
+        return "another error: " + e.message().toStdString();
+    } catch (const std::exception& e) {
+        return std::string("a foreign exception: ") + e.what();
     }
 }
 
+// Decoded as each kind, the file gives a picture of that kind or one of the load errors.
 void ExpectPictureOrError(const QString& path) {
     SCOPED_TRACE(path.toStdString());
     const QByteArray bytes = Contents(path);
     for (Picture::Kind kind :
          {Picture::Kind::Bitmap, Picture::Kind::Icon, Picture::Kind::Metafile}) {
-        EXPECT_FALSE(Outcome(bytes, kind).empty());
+        EXPECT_THAT(Outcome(bytes, kind),
+                    ::testing::MatchesRegex(
+                        "picture [0-9]+x[0-9]+|(EInvalidGraphic|EReadError|EOutOfResources) .+"));
     }
 }
 

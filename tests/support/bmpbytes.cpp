@@ -1,5 +1,8 @@
 #include "bmpbytes.h"
 
+#include <gtest/gtest.h>
+
+#include <QFile>
 #include <QtEndian>
 #include <vector>
 
@@ -73,6 +76,18 @@ QByteArray BmpBytes(const BmpLayout& layout) {
     Put<quint32>(file, 0);
     Put<quint32>(file, offset);
     return file + info + table + layout.pixels;
+}
+
+QString WriteSparseBmp(const QString& path, qint32 width, qint32 height) {
+    QByteArray headers = BmpBytes(BmpLayout(width, height, 24));
+    const qint64 pixelBytes = qint64((width * 3 + 3) / 4 * 4) * height;
+    qToLittleEndian<quint32>(quint32(headers.size() + pixelBytes),
+                             reinterpret_cast<uchar*>(headers.data()) + 2);
+    QFile file(path);
+    EXPECT_TRUE(file.open(QIODevice::WriteOnly)) << path.toStdString();
+    EXPECT_EQ(file.write(headers), headers.size());
+    EXPECT_TRUE(file.resize(headers.size() + pixelBytes));
+    return path;
 }
 
 QByteArray BottomUp(std::initializer_list<QByteArray> topToBottom) {

@@ -5,6 +5,7 @@
 #include <QByteArray>
 #include <QList>
 #include <QRgb>
+#include <QString>
 #include <array>
 #include <initializer_list>
 #include <optional>
@@ -31,6 +32,10 @@ struct BmpLayout {
 };
 
 QByteArray BmpBytes(const BmpLayout& layout);
+
+// Writes the headers of a 24-bit BMP of the size at `path` and leaves its pixels to a sparse
+// end of the file, black all over: pictures of gigabytes that take no room. Returns `path`.
+QString WriteSparseBmp(const QString& path, qint32 width, qint32 height);
 
 // Stored rows from rows given top to bottom: bottom-up, each padded to four bytes.
 QByteArray BottomUp(std::initializer_list<QByteArray> topToBottom);

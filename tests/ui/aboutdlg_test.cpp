@@ -9,6 +9,7 @@
 #include <functional>
 #include <memory>
 
+#include "app/layoutfonts.h"
 #include "app/startup.h"
 #include "ui/aboutdlg.h"
 #include "ui/mainform.h"
@@ -63,6 +64,7 @@ private:
 
 void AboutDlgTest::initTestCase() {
     SetApplicationIdentity();
+    AddLayoutFonts();  // as start-up does: the labels are measured in the layout's fonts
 }
 
 void AboutDlgTest::init() {
@@ -83,6 +85,14 @@ void AboutDlgTest::layout() {
     const Qt::WindowFlags flags = AboutDlg->windowFlags();
     QVERIFY(flags & Qt::WindowCloseButtonHint);
     QVERIFY(!(flags & (Qt::WindowMinimizeButtonHint | Qt::WindowMaximizeButtonHint)));
+    // No icon in the title bar: a clear one, so that the application's does not show there.
+    const QImage icon = AboutDlg->windowIcon().pixmap(16, 16).toImage();
+    QVERIFY(!icon.isNull());
+    for (int y = 0; y < icon.height(); ++y) {
+        for (int x = 0; x < icon.width(); ++x) {
+            QCOMPARE(qAlpha(icon.pixel(x, y)), 0);
+        }
+    }
     QCOMPARE(AboutDlg->font().family(), QStringLiteral("MS Sans Serif"));
 
     QCOMPARE(AboutDlg->Bevel1->geometry(), QRect(8, 8, 185, 161));
@@ -108,17 +118,21 @@ void AboutDlgTest::labels_data() {
     QTest::addColumn<int>("points");
     QTest::addColumn<bool>("bold");
     QTest::addColumn<QString>("hint");
+    QTest::addColumn<bool>("centred");
 
-    QTest::newRow("Label1") << "Label1" << QPoint(25, 24) << "Penumbrix" << 20 << true << "";
+    // The places of the first four are the design's, for its fonts; the stand-ins measure
+    // Label1 and Label4 otherwise, so only the others are checked on the midline.
+    QTest::newRow("Label1") << "Label1" << QPoint(25, 24) << "Penumbrix" << 20 << true << ""
+                            << false;
     QTest::newRow("Label2") << "Label2" << QPoint(48, 61) << "Version " PENUMBRIX_VERSION << 10
-                            << true << "";
-    QTest::newRow("Label3") << "Label3" << QPoint(75, 90) << "Coded by" << 8 << true << "";
-    QTest::newRow("Label4") << "Label4" << QPoint(45, 104) << "Orvalind" << 16 << true
-                            << "Orvalind";
-    QTest::newRow("Label5") << "Label5" << QPoint(35, 132) << "Email: orvalind@example.org" << 8
-                            << false << "";
-    QTest::newRow("Label6") << "Label6" << QPoint(2, 148)
-                            << "Homepage: https://example.org/penumbrix" << 8 << false << "";
+                            << true << "" << true;
+    QTest::newRow("Label3") << "Label3" << QPoint(75, 90) << "Coded by" << 8 << true << "" << true;
+    QTest::newRow("Label4") << "Label4" << QPoint(45, 104) << "Orvalind" << 16 << true << "Orvalind"
+                            << false;
+    QTest::newRow("Label5") << "Label5" << QPoint(30, 132) << "Email: orvalind@example.org" << 8
+                            << false << "" << true;
+    QTest::newRow("Label6") << "Label6" << QPoint(27, 148) << "Homepage: www.example.org" << 8
+                            << false << "" << true;
 }
 
 void AboutDlgTest::labels() {
@@ -128,6 +142,7 @@ void AboutDlgTest::labels() {
     QFETCH(int, points);
     QFETCH(bool, bold);
     QFETCH(QString, hint);
+    QFETCH(bool, centred);
 
     const auto* label = AboutDlg->findChild<QLabel*>(name);
     QVERIFY(label != nullptr);
@@ -140,6 +155,15 @@ void AboutDlgTest::labels() {
     QCOMPARE(label->toolTip(), hint);
     QVERIFY(label->autoFillBackground());
     QCOMPARE(label->size(), label->sizeHint());  // as large as its text
+    // Centred on the client area's midline, within one pixel, and so inside the frame.
+    QVERIFY(label->geometry().left() > AboutDlg->Bevel1->geometry().left());
+    QVERIFY(label->geometry().right() < AboutDlg->Bevel1->geometry().right());
+    if (!centred) {
+        return;
+    }
+    const double middle = label->x() + label->width() / 2.0;
+    QVERIFY2(qAbs(middle - 100.5) <= 1.0,
+             qPrintable(QStringLiteral("midpoint %1, width %2").arg(middle).arg(label->width())));
 }
 
 void AboutDlgTest::keys_data() {

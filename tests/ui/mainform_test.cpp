@@ -223,9 +223,10 @@ void MainFormTest::layoutAtStartUp() {
 
 void MainFormTest::menuToolsAndDialogs() {
     const QList<QAction*> bar = MainForm->MainMenu->actions();
-    QCOMPARE(bar.size(), 2);
+    QCOMPARE(bar.size(), 3);  // the View menu sits between File and About
     QCOMPARE(bar[0]->text(), QStringLiteral("&File"));
-    QCOMPARE(bar[1], MainForm->About1);
+    QCOMPARE(bar[1], MainForm->View1->menuAction());
+    QCOMPARE(bar[2], MainForm->About1);
     QCOMPARE(MainForm->About1->text(), QStringLiteral("&About"));
     const QList<QAction*> file = MainForm->File1->actions();
     QCOMPARE(file,
@@ -250,7 +251,8 @@ void MainFormTest::menuToolsAndDialogs() {
 
     QFileDialog* open = MainForm->OpenDialog;
     QCOMPARE(open->windowTitle(), QStringLiteral("Penumbrix Open"));
-    QCOMPARE(open->nameFilters(), QStringList{"BMP Files (*.bmp)"});
+    QCOMPARE(open->nameFilters().value(0), QStringLiteral("BMP Files (*.bmp)"));
+    QCOMPARE(open->selectedNameFilter(), QStringLiteral("BMP Files (*.bmp)"));
     QCOMPARE(open->acceptMode(), QFileDialog::AcceptOpen);
     QCOMPARE(open->fileMode(), QFileDialog::ExistingFile);
     QCOMPARE(open->defaultSuffix(), QString());
@@ -407,8 +409,8 @@ void MainFormTest::failedLoadChangesNothing_data() {
         const char* when = after ? "after a picture" : "first";
         QTest::addRow("not a bitmap, %s", when)
             << after << "bad.bmp" << junk << "Bitmap image is not valid.";
-        QTest::addRow("jpg, %s", when)
-            << after << "photo.jpg" << bmp << "Unknown picture file extension (.jpg)";
+        QTest::addRow("txt, %s", when)
+            << after << "photo.txt" << bmp << "Unknown picture file extension (.txt)";
         QTest::addRow("no extension, %s", when)
             << after << "picture" << bmp << "Unknown picture file extension (.)";
         // A metafile that crashes libwmf: the child that draws it dies, not the window.
@@ -439,16 +441,26 @@ void MainFormTest::failedLoadChangesNothing() {
 
 void MainFormTest::fileThatIsNotPlainIsRefused_data() {
     QTest::addColumn<QString>("kind");
-    QTest::newRow("FIFO without a writer") << "fifo";
-    QTest::newRow("endless device") << "/dev/zero";
-    QTest::newRow("empty device") << "/dev/null";
+    QTest::addColumn<QString>("name");
+    QTest::newRow("FIFO without a writer") << "fifo"
+                                           << "odd.bmp";
+    QTest::newRow("endless device") << "/dev/zero"
+                                    << "odd.bmp";
+    QTest::newRow("empty device") << "/dev/null"
+                                  << "odd.bmp";
+    // Through the converter's loader, which would read these to their end.
+    QTest::newRow("FIFO named .png") << "fifo"
+                                     << "odd.png";
+    QTest::newRow("endless device named .gif") << "/dev/zero"
+                                               << "odd.gif";
 }
 
 void MainFormTest::fileThatIsNotPlainIsRefused() {
     // Such a file may never deliver, or never end: refused at once, as a file that cannot be
     // opened, instead of freezing the window or showing an empty picture.
     QFETCH(QString, kind);
-    const QString path = dir_->filePath(QStringLiteral("odd.bmp"));
+    QFETCH(QString, name);
+    const QString path = dir_->filePath(name);
     if (kind == QLatin1String("fifo")) {
         QCOMPARE(::mkfifo(QFile::encodeName(path).constData(), 0600), 0);
     } else {
@@ -571,10 +583,8 @@ void MainFormTest::iconConversionFails() {
         select(gmG4);
     }
     const Snapshot before = Take();
-    QImage icon(16, 16, QImage::Format_ARGB32);
-    icon.fill(qRgba(0, 0, 255, 255));
     const QString path = dir_->filePath(QStringLiteral("x.ico"));
-    QVERIFY(icon.save(path, "ICO"));
+    QVERIFY(Filled(16, 16, qRgba(0, 0, 255, 255), QImage::Format_ARGB32).save(path, "ICO"));
     open(path);
 
     QCOMPARE(modal_->boxes.size(), 1u);

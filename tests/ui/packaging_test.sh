@@ -39,9 +39,13 @@ out=$(desktop-file-validate "$desktop" 2>&1) || fail "desktop-file-validate: $ou
 [ -z "$out" ] || fail "desktop-file-validate: $out"
 appstreamcli validate --no-net "$metainfo" || fail "appstreamcli rejects $metainfo"
 
-# The entry starts the installed program and names the installed icon; the metainfo names
-# the entry, the program and the version.
-grep -qx "Exec=penumbrix" "$desktop" || fail "the desktop entry does not start penumbrix"
+# The entry starts the installed program with the file opened from the desktop, offers it for
+# the pictures it reads and names the installed icon; the metainfo names the entry, the
+# program and the version.
+grep -qx "Exec=penumbrix %f" "$desktop" || fail "the desktop entry does not start penumbrix %f"
+for type in image/bmp image/png image/gif image/jpeg image/vnd.microsoft.icon; do
+    grep -q "^MimeType=\(.*;\)\?$type;" "$desktop" || fail "the desktop entry lacks $type"
+done
 grep -qx "Icon=$id" "$desktop" || fail "the desktop entry does not name the icon $id"
 grep -q "<id>$id</id>" "$metainfo" || fail "the metainfo id is not $id"
 grep -q "<launchable type=\"desktop-id\">$id.desktop</launchable>" "$metainfo" ||

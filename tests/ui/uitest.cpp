@@ -40,12 +40,6 @@ Forms::~Forms() {
     DestroyForms();
 }
 
-QImage Filled(int width, int height, QRgb color) {
-    QImage image(width, height, QImage::Format_RGB32);
-    image.fill(color);
-    return image;
-}
-
 QImage Grays(const std::vector<std::vector<int>>& rows) {
     QImage image(static_cast<int>(rows.front().size()), static_cast<int>(rows.size()),
                  QImage::Format_RGB32);

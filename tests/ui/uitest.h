@@ -8,6 +8,8 @@
 #include <deque>
 #include <vector>
 
+#include "pictures.h"
+
 // While it lives, file dialogs return the queued answers (none queued: cancel) and message
 // boxes are recorded instead of shown. The program's own runners come back afterwards.
 class ModalScript {
@@ -43,8 +45,6 @@ public:
     Forms& operator=(const Forms&) = delete;
 };
 
-// A picture with every pixel of one colour.
-QImage Filled(int width, int height, QRgb color);
 // A picture from rows of gray values.
 QImage Grays(const std::vector<std::vector<int>>& rows);
 // Saves `image` as a BMP file `name` in `dir` and returns its full path.

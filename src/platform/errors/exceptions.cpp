@@ -2,30 +2,37 @@
 
 #include <utility>
 
+namespace {
+
+// The codes that have a message of their own (the Windows numbering's).
+struct CodeMessage {
+    int code;
+    Message message;
+};
+constexpr CodeMessage kCodeMessages[] = {
+    {2, Message::FileNotFound},
+    {3, Message::InvalidFilename},
+    {4, Message::TooManyOpenFiles},
+    {5, Message::FileAccessDenied},
+    {100, Message::ReadBeyondEndOfFile},
+    {101, Message::DiskFull},  // also a write that stores fewer bytes than it was given
+    {106, Message::InvalidNumericInput},
+};
+
+}  // namespace
+
 Exception::Exception(QString message)
     : message_(std::move(message)), utf8_(message_.toStdString()) {}
 
 EInOutError::EInOutError(int code) : Exception(messageFor(code)), code_(code) {}
 
 QString EInOutError::messageFor(int code) {
-    switch (code) {
-        case 2:
-            return QStringLiteral("File not found");
-        case 3:
-            return QStringLiteral("Invalid filename");
-        case 4:
-            return QStringLiteral("Too many open files");
-        case 5:
-            return QStringLiteral("File access denied");
-        case 100:
-            return QStringLiteral("Read beyond end of file");
-        case 101:
-            return QStringLiteral("Disk full");
-        case 106:
-            return QStringLiteral("Invalid numeric input");
-        default:
-            return QStringLiteral("I/O error %1").arg(code);
+    for (const auto& known : kCodeMessages) {
+        if (known.code == code) {
+            return MessageText(known.message);
+        }
     }
+    return MessageText(Message::OtherInOutError, code);
 }
 
 QString WithFullStop(const QString& message) {

@@ -1,11 +1,14 @@
 // The error family: every failure the program reports is one of these, carrying the
-// message the user sees. Commands raise them; one top-level report shows them.
+// message the user sees (worded in messages.h). Commands raise them; one top-level report
+// shows them.
 #pragma once
 
 #include <QString>
 #include <exception>
 #include <string>
 #include <utility>
+
+#include "platform/errors/messages.h"
 
 class Exception : public std::exception {
 public:
@@ -29,6 +32,7 @@ class EInOutError : public Exception {
 public:
     explicit EInOutError(int code);
     int code() const { return code_; }
+    // The code's own message, or Message::OtherInOutError with the code.
     static QString messageFor(int code);
 
 private:
@@ -69,7 +73,7 @@ public:
 
 class EOutOfResources : public Exception {
 public:
-    EOutOfResources() : Exception(QStringLiteral("Out of system resources")) {}
+    EOutOfResources() : Exception(MessageText(Message::OutOfResources)) {}
     using Exception::Exception;
 };
 

@@ -13,81 +13,25 @@
 #include "platform/files/filenames.h"
 #include "platform/files/ioerror.h"
 #include "platform/files/pathlinks.h"
+#include "platform/files/posix.h"
 #include "platform/files/signalcleanup.h"
-#include "platform/limits/memorylimit.h"
 
 namespace {
 
-// The most bytes handed to one write call (Linux moves a little under 2 GiB a call).
-constexpr qsizetype kMaxWrite = qsizetype(1) << 30;
 // Attempts at a free name for the new file before giving up.
 constexpr int kNameAttempts = 100;
 
-// Repeats a system call that a signal interrupted.
-template <typename Call>
-auto Retry(Call call) {
-    decltype(call()) result;
-    do {
-        result = call();
-    } while (result < 0 && errno == EINTR);
-    return result;
-}
-
-// A file descriptor that is closed when it goes out of scope.
-class Descriptor {
-public:
-    explicit Descriptor(int fd = -1) : fd_(fd) {}
-    ~Descriptor() {
-        if (fd_ >= 0) {
-            ::close(fd_);
-        }
-    }
-    Descriptor(const Descriptor&) = delete;
-    Descriptor& operator=(const Descriptor&) = delete;
-
-    int get() const { return fd_; }
-    int release() { return std::exchange(fd_, -1); }
-
-private:
-    int fd_;
-};
-
 // Opens a file for output as it is, or gives -1 with errno set.
 int Open(const QByteArray& path, int flags) {
-    return Retry([&] { return ::open(path.constData(), flags | O_CLOEXEC | O_NOCTTY); });
+    return RetryInterrupted([&] { return ::open(path.constData(), flags | O_CLOEXEC | O_NOCTTY); });
 }
 
-// Writes all of the bytes through `write(data, count)`, which writes some of them and gives
-// how many, or raises. A short write is retried for the rest; the system then names what
-// stopped it.
-template <typename Write>
-void WriteEach(const char* data, qsizetype size, Write write) {
-    while (size > 0) {
-        const qsizetype n = Retry([&] { return write(data, size_t(std::min(size, kMaxWrite))); });
-        if (n < 0) {
-            RaiseInOutError(errno);
-        }
-        if (n == 0) {
-            throw EInOutError(kDiskFullCode);
-        }
-        data += n;
-        size -= n;
+// The descriptor that a call gave, or raises for the call's error.
+Descriptor Checked(int fd) {
+    if (fd < 0) {
+        RaiseInOutError(errno);
     }
-}
-
-// Writes all of the bytes at the descriptor's position, or raises.
-void WriteAll(int fd, const char* data, qsizetype size) {
-    WriteEach(data, size,
-              [fd](const char* bytes, size_t count) { return ::write(fd, bytes, count); });
-}
-
-// Writes all of the bytes at `offset`, or raises.
-void WriteAllAt(int fd, qint64 offset, const char* data, qsizetype size) {
-    WriteEach(data, size, [fd, &offset](const char* bytes, size_t count) {
-        const ssize_t n = ::pwrite(fd, bytes, count, off_t(offset));
-        offset += std::max<ssize_t>(n, 0);
-        return n;
-    });
+    return Descriptor(fd);
 }
 
 // Creates a new file of a free name in the folder of `target` and gives its descriptor, or -1
@@ -106,7 +50,7 @@ int CreateBeside(const QByteArray& target, mode_t mode, QByteArray* name,
             candidate += kChars[QRandomGenerator::global()->bounded(int(sizeof kChars) - 1)];
         }
         const int fd = unfinished->track(candidate, [&] {
-            return Retry([&] {
+            return RetryInterrupted([&] {
                 return ::open(candidate.constData(),
                               O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOCTTY, mode);
             });
@@ -136,15 +80,16 @@ bool FolderRefusesNewFiles(int error) {
     return error == EACCES || error == EPERM || error == EROFS;
 }
 
-// The whole of a file, read from its start, or raises.
-QByteArray ReadWhole(int fd, qint64 size) {
-    if (size > PictureMemoryLimit()) {
+// The whole of a file, read from its start, or raises (EOutOfResources for more than `limit`
+// bytes).
+QByteArray ReadWhole(int fd, qint64 size, qint64 limit) {
+    if (size > limit) {
         throw EOutOfResources();
     }
     QByteArray bytes(size, Qt::Uninitialized);
     for (qint64 done = 0; done < size;) {
-        const ssize_t n =
-            Retry([&] { return ::pread(fd, bytes.data() + done, size_t(size - done), done); });
+        const ssize_t n = RetryInterrupted(
+            [&] { return ::pread(fd, bytes.data() + done, size_t(size - done), done); });
         if (n < 0) {
             RaiseInOutError(errno);
         }
@@ -167,8 +112,8 @@ void FlushFolderOf(const QByteArray& path) {
     const qsizetype slash = path.lastIndexOf('/');
     const QByteArray folder = slash < 0 ? QByteArray(".") : slash == 0 ? "/" : path.left(slash);
     const Descriptor fd(Open(folder, O_RDONLY | O_DIRECTORY));
-    if (fd.get() >= 0 && Retry([&] { return ::fsync(fd.get()); }) != 0 && errno != EINVAL &&
-        errno != EROFS) {
+    if (fd.get() >= 0 && RetryInterrupted([&] { return ::fsync(fd.get()); }) != 0 &&
+        errno != EINVAL && errno != EROFS) {
         RaiseInOutError(errno);
     }
 }
@@ -189,10 +134,15 @@ struct OutputFile::State {
     FilePlacing placing;        // may refuse the file its target's place
     qint64 written = 0;
     bool done = false;
-    int fd = -1;
+    Descriptor fd;
+
+    // Opens the target as a plain file, new or `existing`: a new file beside it, or where its
+    // folder takes none, the existing file itself to be written over, keeping at most
+    // `keepLimit` of its bytes.
+    void openPlain(struct stat* existing, qint64 keepLimit);
 };
 
-OutputFile::OutputFile(const QString& path, FilePlacing placing)
+OutputFile::OutputFile(const QString& path, qint64 keepLimit, FilePlacing placing)
     : state_(std::make_unique<State>()) {
     State& s = *state_;
     s.placing = std::move(placing);
@@ -205,10 +155,8 @@ OutputFile::OutputFile(const QString& path, FilePlacing placing)
     if (resolved.descriptor >= 0) {
         // The name stands for a descriptor this program was given: write to it as it stands,
         // at its position or at its end, never replacing the file behind it.
-        s.fd = Retry([&] { return ::fcntl(resolved.descriptor, F_DUPFD_CLOEXEC, 0); });
-        if (s.fd < 0) {
-            RaiseInOutError(errno);
-        }
+        s.fd = Checked(
+            RetryInterrupted([&] { return ::fcntl(resolved.descriptor, F_DUPFD_CLOEXEC, 0); }));
         return;
     }
 
@@ -220,63 +168,60 @@ OutputFile::OutputFile(const QString& path, FilePlacing placing)
     if (exists && !S_ISREG(st.st_mode)) {
         // Devices and pipes take the bytes as they come, and a folder is refused as the
         // system refuses it; none of them may be replaced by a file.
-        s.fd = Open(s.target, O_WRONLY | O_TRUNC);
-        if (s.fd < 0) {
-            RaiseInOutError(errno);
-        }
+        s.fd = Checked(Open(s.target, O_WRONLY | O_TRUNC));
         return;
     }
+    s.openPlain(exists ? &st : nullptr, keepLimit);
+}
 
+void OutputFile::State::openPlain(struct stat* existing, qint64 keepLimit) {
     // An existing target must be writable now: opened without being emptied, so that the save
     // fails here, with the file untouched, when it is not.
-    Descriptor existing(exists ? Open(s.target, O_WRONLY) : -1);
-    if (exists && (existing.get() < 0 || ::fstat(existing.get(), &st) != 0)) {
+    const Descriptor writable(existing != nullptr ? Open(target, O_WRONLY) : -1);
+    if (existing != nullptr && (!writable.isOpen() || ::fstat(writable.get(), existing) != 0)) {
         RaiseInOutError(errno);
     }
 
     // Readable by nobody else until it has the target's permission bits.
-    s.fd = CreateBeside(s.target, exists ? 0600 : 0666, &s.temp, &s.unfinished);
-    if (s.fd >= 0) {
-        s.way = State::Way::Replace;
-        if (exists) {
-            KeepOwnerAndMode(s.fd, st);
+    const int created = CreateBeside(target, existing != nullptr ? 0600 : 0666, &temp, &unfinished);
+    if (created >= 0) {
+        fd = Descriptor(created);
+        way = Way::Replace;
+        if (existing != nullptr) {
+            KeepOwnerAndMode(created, *existing);
         }
         return;
     }
     const int error = errno;
-    if (!exists || !FolderRefusesNewFiles(error)) {
+    if (existing == nullptr || !FolderRefusesNewFiles(error)) {
         RaiseInOutError(error);
     }
     // The folder takes no new file, but the target may be written: over its own bytes, which
-    // needs no new space for them, keeping the old ones to put back if the save fails.
-    Descriptor both(Open(s.target, O_RDWR));
-    if (both.get() < 0) {
-        RaiseInOutError(errno);  // unreadable: its bytes could not be kept
+    // needs no new space for them, keeping the old ones to put back if the save fails. An
+    // unreadable target fails: its bytes could not be kept.
+    Descriptor both = Checked(Open(target, O_RDWR));
+    if (placing) {
+        const QByteArray identity = IdentityOf(*existing);
+        placing({[&] { return identity; }, identity, [] {}});
     }
-    if (s.placing) {
-        const QByteArray target = IdentityOf(st);
-        s.placing({[&] { return target; }, target, [] {}});
-    }
-    s.old = ReadWhole(both.get(), st.st_size);
-    s.way = State::Way::Overwrite;
-    s.fd = both.release();
-    s.unfinished.trackOverwrite(s.fd, s.old);
+    old = ReadWhole(both.get(), existing->st_size, keepLimit);
+    way = Way::Overwrite;
+    fd = std::move(both);
+    unfinished.trackOverwrite(fd.get(), old);
 }
 
 OutputFile::~OutputFile() {
     State& s = *state_;
-    if (s.way == State::Way::Overwrite && !s.done && s.fd >= 0) {
+    if (s.way == State::Way::Overwrite && !s.done && s.fd.isOpen()) {
         // The old bytes go back over the blocks that they had: no new space is needed.
         const UnfinishedFile::Change change = s.unfinished.change();
-        PutBack(s.fd, s.old.constData(), s.old.size());
-        ::fsync(s.fd);
+        PutBack(s.fd.get(), s.old.constData(), s.old.size());
+        ::fsync(s.fd.get());
     }
     if (s.way == State::Way::Overwrite) {
         s.unfinished.release();  // before the old bytes and the descriptor go
     }
-    if (s.fd >= 0) {
-        ::close(s.fd);
-    }
+    s.fd.close();
     if (!s.temp.isEmpty()) {
         ::unlink(s.temp.constData());
     }
@@ -284,47 +229,51 @@ OutputFile::~OutputFile() {
 
 void OutputFile::write(const char* data, qsizetype size) {
     State& s = *state_;
-    if (s.fd < 0) {
+    if (!s.fd.isOpen()) {
         RaiseInOutError(EBADF);
     }
     const UnfinishedFile::Change change = s.unfinished.change();
-    WriteAll(s.fd, data, size);
+    if (const int error = WriteAll(s.fd.get(), data, size)) {
+        RaiseInOutError(error);
+    }
     s.written += size;
 }
 
 bool OutputFile::writesAt() const {
-    return state_->fd >= 0 && state_->way != State::Way::Direct;
+    return state_->fd.isOpen() && state_->way != State::Way::Direct;
 }
 
 void OutputFile::writeAt(qint64 offset, const char* data, qsizetype size) {
     State& s = *state_;
-    if (s.fd < 0 || s.way == State::Way::Direct) {
+    if (!s.fd.isOpen() || s.way == State::Way::Direct) {
         RaiseInOutError(EBADF);
     }
     const UnfinishedFile::Change change = s.unfinished.change();
-    WriteAllAt(s.fd, offset, data, size);
+    if (const int error = WriteAllAt(s.fd.get(), offset, data, size)) {
+        RaiseInOutError(error);
+    }
     s.written = std::max(s.written, offset + size);
 }
 
 void OutputFile::close() {
     State& s = *state_;
-    if (s.fd < 0) {
+    if (!s.fd.isOpen()) {
         return;
     }
     if (s.way == State::Way::Overwrite) {
         const UnfinishedFile::Change change = s.unfinished.change();
-        if (Retry([&] { return ::ftruncate(s.fd, s.written); }) != 0) {
+        if (RetryInterrupted([&] { return ::ftruncate(s.fd.get(), s.written); }) != 0) {
             RaiseInOutError(errno);
         }
     }
     // Every byte on disk before the new file can take the target's place.
-    if (s.way != State::Way::Direct && Retry([&] { return ::fsync(s.fd); }) != 0) {
+    if (s.way != State::Way::Direct && RetryInterrupted([&] { return ::fsync(s.fd.get()); }) != 0) {
         RaiseInOutError(errno);
     }
     QByteArray made;
     if (s.way == State::Way::Replace && s.placing) {
         struct stat st {};
-        if (::fstat(s.fd, &st) != 0) {
+        if (::fstat(s.fd.get(), &st) != 0) {
             RaiseInOutError(errno);
         }
         made = IdentityOf(st);
@@ -334,7 +283,7 @@ void OutputFile::close() {
         s.unfinished.release();
     }
     // Linux releases the descriptor even when close reports EINTR: nothing to retry.
-    if (::close(std::exchange(s.fd, -1)) != 0 && errno != EINTR) {
+    if (s.fd.close() != 0 && errno != EINTR) {
         RaiseInOutError(errno);
     }
     if (s.way == State::Way::Replace) {

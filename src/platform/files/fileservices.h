@@ -27,9 +27,10 @@ public:
     // (/dev/stdout, /dev/fd/N, /proc/self/fd/N) writes to that descriptor as it stands, and
     // devices and pipes take the bytes as they come. Where no new file can be made in the
     // target's folder, the target's own bytes are written over, the old ones kept in memory
-    // until the save is complete. `placing`, when given, decides whether the file may take
-    // its target's place (devices and descriptors are not asked).
-    explicit OutputFile(const QString& path, FilePlacing placing = {});
+    // until the save is complete: EOutOfResources when they are more than `keepLimit` bytes.
+    // `placing`, when given, decides whether the file may take its target's place (devices
+    // and descriptors are not asked).
+    OutputFile(const QString& path, qint64 keepLimit, FilePlacing placing = {});
     // An output file that was not closed is discarded: the target stays as it was (what went
     // to a device or descriptor stays there).
     ~OutputFile();

@@ -6,18 +6,18 @@
 
 // The one table from error numbers onto codes. The codes are those of the Windows numbering
 // that the messages were written for; an error number not listed gives 1000 + errno, which no
-// message of its own can match, so an unrelated failure never borrows one ("I/O error 1005" for
-// EIO, not "File access denied").
+// message of its own can match, so an unrelated failure never borrows one (OtherInOutError
+// with 1005 for EIO, not FileAccessDenied).
 //
-//   errno                           code          message
-//   ENOENT, ENOTDIR                 3             "Invalid filename": a folder of the name is
+//   errno                           code          message (platform/errors/messages.h)
+//   ENOENT, ENOTDIR                 3             InvalidFilename: a folder of the name is
 //                                                 missing (creating a file never lacks the file)
-//   EMFILE, ENFILE                  4             "Too many open files"
-//   EACCES, EPERM, EROFS, EISDIR    5             "File access denied" (Windows refuses a folder
+//   EMFILE, ENFILE                  4             TooManyOpenFiles
+//   EACCES, EPERM, EROFS, EISDIR    5             FileAccessDenied (Windows refuses a folder
 //                                                 opened as a file the same way)
-//   ETXTBSY, EBUSY                  32            "I/O error 32": in use, the sharing violation
-//   ENOSPC, EDQUOT, EFBIG           101           "Disk full", as a short write
-//   any other                       1000 + errno  "I/O error 1000 + errno"
+//   ETXTBSY, EBUSY                  32            OtherInOutError: in use, the sharing violation
+//   ENOSPC, EDQUOT, EFBIG           101           DiskFull, as a short write
+//   any other                       1000 + errno  OtherInOutError
 int InOutErrorCode(int osError) {
     switch (osError) {
         case ENOENT:

@@ -11,7 +11,7 @@ struct ResolvedOutput {
     int descriptor = -1;  // >= 0: the name stands for this open descriptor, not for a file
 };
 
-// Follows the links at the end of `name`. Raises EInOutError: code 5 "File access denied" for a
+// Follows the links at the end of `name`. Raises EInOutError: code 5 (FileAccessDenied) for a
 // link in a world-writable sticky folder (such as /tmp) that belongs to neither the folder's
 // owner nor this process's user, as the system itself refuses to follow it; the error of a
 // link that cannot be read; ELOOP past 40 links.

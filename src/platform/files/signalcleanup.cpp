@@ -11,6 +11,8 @@
 #include <mutex>
 #include <thread>
 
+#include "platform/files/posix.h"
+
 namespace {
 
 // A few unfinished files at once, enough for a program that writes one at a time; one that
@@ -127,16 +129,7 @@ Slot* ClaimSlot() {
 }  // namespace
 
 void PutBack(int fd, const char* old, qint64 size) {
-    for (qint64 done = 0; done < size;) {
-        const ssize_t n = ::pwrite(fd, old + done, size_t(size - done), done);
-        if (n < 0 && errno == EINTR) {
-            continue;
-        }
-        if (n <= 0) {
-            break;
-        }
-        done += n;
-    }
+    [[maybe_unused]] const int written = WriteAllAt(fd, 0, old, size);
     [[maybe_unused]] const int cut = ::ftruncate(fd, size);
 }
 

@@ -1,5 +1,5 @@
-// How much memory one decoded picture may take. Beyond it a load fails with "Out of system
-// resources" instead of ending in an out-of-memory kill.
+// How much memory one decoded picture may take. Beyond it a load fails with EOutOfResources
+// instead of ending in an out-of-memory kill.
 #pragma once
 
 #include <QtGlobal>

@@ -1,11 +1,15 @@
 #include "platform/pictures/anypicture.h"
 
 #include <QBuffer>
+#include <QFileInfo>
 #include <QIODevice>
+#include <optional>
+#include <utility>
 
 #include "platform/errors/exceptions.h"
 #include "platform/pictures/imagedecoder.h"
 #include "platform/pictures/pictureloader.h"
+#include "platform/pictures/tgadecoder.h"
 
 namespace {
 
@@ -14,14 +18,46 @@ bool IsDrawing(const QByteArray& format) {
     return format == "svg" || format == "svgz";
 }
 
-Picture DecodeStreamed(int fd, bool namedBitmap) {
-    QByteArray bytes = ReadPictureStream(fd);
+Picture DecodeStreamed(int fd, NamedAs named, qint64 memoryLimit) {
+    QByteArray bytes = ReadPictureStream(fd, memoryLimit);
     QBuffer buffer(&bytes);
     buffer.open(QIODevice::ReadOnly);
-    return DecodeAnyPicture(buffer, namedBitmap);
+    return DecodeAnyPicture(buffer, named, memoryLimit);
+}
+
+// A TGA file: one with the 2.0 footer (`format` "tga"), or one whose content names no format
+// or passes the icon reader's weak test when its name says TGA. Nothing when it is none.
+std::optional<Picture> DecodeAsTga(QIODevice& device, const QByteArray& format, NamedAs named,
+                                   qint64 memoryLimit) {
+    const bool footer = format == "tga";
+    const bool unnamed = format.isEmpty() || format == "ico" || format == "cur";
+    if (!footer && !(unnamed && named == NamedAs::Tga)) {
+        return std::nullopt;
+    }
+    const std::optional<TgaHeader> header = ReadTgaHeader(device);
+    if (header && !(footer && QtReadsTga(*header))) {
+        return DecodeTga(device, *header, memoryLimit);
+    }
+    if (footer) {
+        return DecodeImage(device, format, memoryLimit);  // Qt's reader, or its complaint
+    }
+    return std::nullopt;
 }
 
 }  // namespace
+
+NamedAs NamedAsOf(const QString& path) {
+    if (PictureKindOfName(path) == Picture::Kind::Bitmap) {
+        return NamedAs::Bitmap;
+    }
+    const QString suffix = QFileInfo(path).suffix().toLower();
+    for (const char* tga : {"tga", "tpic", "vda", "icb", "vst"}) {
+        if (suffix == QLatin1String(tga)) {
+            return NamedAs::Tga;
+        }
+    }
+    return NamedAs::Other;
+}
 
 bool LoadsByExtension(const QString& path) {
     const Picture::Kind kind = PictureKindOfName(path);
@@ -32,20 +68,23 @@ bool StartsAsBitmap(QIODevice& device) {
     return device.peek(2) == "BM";
 }
 
-Picture DecodeAnyPicture(QIODevice& device, bool namedBitmap, qint64 memoryLimit) {
+Picture DecodeAnyPicture(QIODevice& device, NamedAs named, qint64 memoryLimit) {
     if (StartsAsBitmap(device)) {
         return DecodePicture(device, Picture::Kind::Bitmap, memoryLimit);
     }
     const qint64 start = device.pos();
     // Content that no reader takes: a broken BMP file if its name says so.
     const auto unknown = [&] {
-        if (!namedBitmap) {
-            throw EInvalidGraphic(QStringLiteral("Unknown picture format"));
+        if (named != NamedAs::Bitmap) {
+            throw EInvalidGraphic(MessageText(Message::UnknownPictureFormat));
         }
         device.seek(start);
         return DecodePicture(device, Picture::Kind::Bitmap, memoryLimit);
     };
     const QByteArray format = ImageFormatOf(device);
+    if (std::optional<Picture> tga = DecodeAsTga(device, format, named, memoryLimit)) {
+        return std::move(*tga);
+    }
     if (format == "ico" || format == "cur") {
         // The icon reader's test is six bytes with little in them: a TGA file without its
         // footer passes it too. What fails as an icon was no known picture.
@@ -61,18 +100,18 @@ Picture DecodeAnyPicture(QIODevice& device, bool namedBitmap, qint64 memoryLimit
     return DecodeImage(device, format, memoryLimit);
 }
 
-Picture LoadAnyPicture(const QString& path) {
+Picture LoadAnyPicture(const QString& path, qint64 memoryLimit) {
     if (LoadsByExtension(path)) {
-        return LoadPictureFile(path, OtherFiles::ReadAsStream);
+        return LoadPictureFile(path, OtherFiles::ReadAsStream, memoryLimit);
     }
-    const bool namedBitmap = PictureKindOfName(path) == Picture::Kind::Bitmap;
+    const NamedAs named = NamedAsOf(path);
     const OpenedPictureFile opened = OpenPictureFile(path, OtherFiles::ReadAsStream);
     if (opened.stream) {
-        return DecodeStreamed(opened.file->handle(), namedBitmap);
+        return DecodeStreamed(opened.file->handle(), named, memoryLimit);
     }
-    return DecodeAnyPicture(*opened.file, namedBitmap);
+    return DecodeAnyPicture(*opened.file, named, memoryLimit);
 }
 
-Picture LoadAnyPictureStream(int fd) {
-    return DecodeStreamed(fd, true);
+Picture LoadAnyPictureStream(int fd, qint64 memoryLimit) {
+    return DecodeStreamed(fd, NamedAs::Bitmap, memoryLimit);
 }

@@ -16,20 +16,27 @@ bool LoadsByExtension(const QString& path);
 // Whether the bytes at the device's position begin a BMP file ("BM"); the position stays.
 bool StartsAsBitmap(QIODevice& device);
 
+// What a file's name says its content is, for content that names no format itself.
+enum class NamedAs { Other, Bitmap, Tga };
+
+// By the extension: ".bmp" a bitmap, ".tga" (or ".tpic", ".vda", ".icb", ".vst") a TGA file.
+NamedAs NamedAsOf(const QString& path);
+
 // Decodes the picture from the device's position to its end by what it holds: a BMP file
-// through our bitmap decoder (as DecodePicture), an icon as an icon, and any other picture
-// that Qt's image readers take (drawings aside) through them (imagedecoder.h). Content that no
-// reader takes goes to the bitmap decoder when `namedBitmap` (its name asks for a BMP file:
-// a broken BMP file keeps its errors, and no bytes at all are an empty picture); otherwise it
-// raises EInvalidGraphic "Unknown picture format".
-Picture DecodeAnyPicture(QIODevice& device, bool namedBitmap,
+// through our bitmap decoder (as DecodePicture), an icon as an icon, a TGA file with the 2.0
+// footer or `named` TGA through Qt's reader where it takes it and else through ours
+// (tgadecoder.h), and any other picture that Qt's image readers take (drawings aside) through
+// them (imagedecoder.h). Content that no reader takes goes to the bitmap decoder when `named`
+// Bitmap (a broken BMP file keeps its errors, and no bytes at all are an empty picture);
+// otherwise it raises EInvalidGraphic (Message::UnknownPictureFormat).
+Picture DecodeAnyPicture(QIODevice& device, NamedAs named,
                          qint64 memoryLimit = PictureMemoryLimit());
 
 // Loads the file: by extension for an icon or a metafile, else opened as LoadPictureFile opens
-// it (EFOpenError "Cannot open file %s"), a pipe, FIFO or device read to its end, and
-// decoded by DecodeAnyPicture, `namedBitmap` when its extension is ".bmp".
-Picture LoadAnyPicture(const QString& path);
+// it (EFOpenError, Message::CannotOpenFile), a pipe, FIFO or device read to its end, and
+// decoded by DecodeAnyPicture with what its extension names.
+Picture LoadAnyPicture(const QString& path, qint64 memoryLimit = PictureMemoryLimit());
 
 // Reads the descriptor to its end (as ReadPictureStream) and decodes what it gave as a file
 // named .bmp would be.
-Picture LoadAnyPictureStream(int fd);
+Picture LoadAnyPictureStream(int fd, qint64 memoryLimit = PictureMemoryLimit());

@@ -13,13 +13,13 @@ class QIODevice;
 // Which check refused a file. The user sees only the error's message; the reason tells the
 // tests and whoever sorts fuzz findings which check fired.
 enum class BmpRefusal {
-    // EReadError "Stream read error": the file ends too early.
+    // EReadError (Message::StreamReadError): the file ends too early.
     FileHeaderCut,
     InfoHeaderCut,
     ColorTableCut,
     MasksCut,
     PixelsCut,
-    // EInvalidGraphic "Bitmap image is not valid".
+    // EInvalidGraphic (Message::BitmapNotValid).
     NotBm,
     UnknownHeaderSize,
     PlanesNotOne,
@@ -72,8 +72,8 @@ struct BmpHeader {
 
 // Reads the headers, the bit masks and the colour table from the device's position, which is
 // the start of the file; the device's end is the file's end. Raises EBmpNotValid (an
-// EInvalidGraphic "Bitmap image is not valid") for a file that does not begin with "BM",
+// EInvalidGraphic, Message::BitmapNotValid) for a file that does not begin with "BM",
 // declares a plane count other than 1 or a layout that is not decoded, and EBmpCut (an
-// EReadError "Stream read error") for a file shorter than its headers, its colour table or its
-// uncompressed pixel data. Leaves the position anywhere.
+// EReadError, Message::StreamReadError) for a file shorter than its headers, its colour table
+// or its uncompressed pixel data. Leaves the position anywhere.
 BmpHeader ReadBmpHeader(QIODevice& device);

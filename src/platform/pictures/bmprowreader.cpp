@@ -23,10 +23,32 @@ constexpr qint64 kBatchBytes = qint64(256) << 10;
 constexpr qint64 kRunLengthChunk = qint64(64) << 10;
 
 [[noreturn]] void ShortRead() {
-    throw EReadError(QStringLiteral("Stream read error"));
+    throw EReadError(MessageText(Message::StreamReadError));
 }
 
 enum class RowKind { Bits1, Bits4, Bits8, Bits16, Bits24, Bits32Plain, Bits32Fields };
+
+// How the uncompressed rows of the header's depth and masks are decoded.
+RowKind RowKindOf(const BmpHeader& header) {
+    switch (header.bitCount) {
+        case 1:
+            return RowKind::Bits1;
+        case 4:
+            return RowKind::Bits4;
+        case 8:
+            return RowKind::Bits8;
+        case 16:
+            return RowKind::Bits16;
+        case 24:
+            return RowKind::Bits24;
+        default: {
+            const auto& m = header.masks;
+            const bool plain = m[0] == 0xFF0000 && m[1] == 0xFF00 && m[2] == 0xFF &&
+                               (m[3] == 0 || m[3] == 0xFF000000u);
+            return plain ? RowKind::Bits32Plain : RowKind::Bits32Fields;
+        }
+    }
+}
 
 void Decode1(const uchar* __restrict in, uchar* __restrict out, int w) {
     const int whole = w / 8;
@@ -127,6 +149,46 @@ struct BmpPixelTables {
     std::vector<QRgb> colours16;
 };
 
+namespace {
+
+// Decodes one stored row of `w` pixels: indexes for 8 bits or fewer, else colours through
+// `tables`; `opaque` is the alpha of a plain 32-bit pixel without an alpha channel.
+void DecodeRow(RowKind kind, const uchar* in, uchar* out, int w, const BmpPixelTables* tables,
+               QRgb opaque) {
+    auto* rgb = reinterpret_cast<QRgb*>(out);
+    switch (kind) {
+        case RowKind::Bits1:
+            Decode1(in, out, w);
+            break;
+        case RowKind::Bits4:
+            Decode4(in, out, w);
+            break;
+        case RowKind::Bits8:
+            std::memcpy(out, in, size_t(w));
+            break;
+        case RowKind::Bits16: {
+            const QRgb* colours = tables->colours16.data();
+            for (int x = 0; x < w; ++x) {
+                rgb[x] = colours[in[2 * x] | (unsigned(in[2 * x + 1]) << 8)];
+            }
+            break;
+        }
+        case RowKind::Bits24:
+            Decode24(in, rgb, w);
+            break;
+        case RowKind::Bits32Plain:
+            Decode32Plain(in, rgb, w, opaque);
+            break;
+        case RowKind::Bits32Fields:
+            for (int x = 0; x < w; ++x) {
+                rgb[x] = tables->colour(qFromLittleEndian<quint32>(in + 4 * x));
+            }
+            break;
+    }
+}
+
+}  // namespace
+
 BmpRowReader::BmpRowReader(QIODevice& device, qint64 start, const BmpHeader& header)
     : device_(device),
       start_(start),
@@ -188,37 +250,12 @@ void BmpRowReader::readRows(uchar* dst, qsizetype stride, int count) {
 }
 
 void BmpRowReader::readPlainRows(uchar* dst, qsizetype stride, int count) {
-    const int w = header_.width;
     const int h = header_.height;
     const qint64 batchRows = std::max<qint64>(1, kBatchBytes / rowBytes_);
     if (batch_.empty()) {
         batch_.resize(size_t(std::min<qint64>(batchRows, h) * rowBytes_));
     }
-    RowKind kind;
-    switch (header_.bitCount) {
-        case 1:
-            kind = RowKind::Bits1;
-            break;
-        case 4:
-            kind = RowKind::Bits4;
-            break;
-        case 8:
-            kind = RowKind::Bits8;
-            break;
-        case 16:
-            kind = RowKind::Bits16;
-            break;
-        case 24:
-            kind = RowKind::Bits24;
-            break;
-        default: {
-            const auto& m = header_.masks;
-            const bool plain = m[0] == 0xFF0000 && m[1] == 0xFF00 && m[2] == 0xFF &&
-                               (m[3] == 0 || m[3] == 0xFF000000u);
-            kind = plain ? RowKind::Bits32Plain : RowKind::Bits32Fields;
-            break;
-        }
-    }
+    const RowKind kind = RowKindOf(header_);
     const QRgb opaque = header_.masks[3] == 0 ? 0xFF000000u : 0;
 
     int done = 0;
@@ -231,39 +268,8 @@ void BmpRowReader::readPlainRows(uchar* dst, qsizetype stride, int count) {
                qint64(n) * rowBytes_);
         for (int i = 0; i < n; ++i) {
             const uchar* in = batch_.data() + (header_.topDown ? i : n - 1 - i) * rowBytes_;
-            uchar* out = dst + qsizetype(done + i) * stride;
-            auto* rgb = reinterpret_cast<QRgb*>(out);
-            switch (kind) {
-                case RowKind::Bits1:
-                    Decode1(in, out, w);
-                    break;
-                case RowKind::Bits4:
-                    Decode4(in, out, w);
-                    break;
-                case RowKind::Bits8:
-                    std::memcpy(out, in, size_t(w));
-                    break;
-                case RowKind::Bits16: {
-                    const QRgb* colours = tables_->colours16.data();
-                    for (int x = 0; x < w; ++x) {
-                        rgb[x] = colours[in[2 * x] | (unsigned(in[2 * x + 1]) << 8)];
-                    }
-                    break;
-                }
-                case RowKind::Bits24:
-                    Decode24(in, rgb, w);
-                    break;
-                case RowKind::Bits32Plain:
-                    Decode32Plain(in, rgb, w, opaque);
-                    break;
-                case RowKind::Bits32Fields: {
-                    const BmpPixelTables& t = *tables_;
-                    for (int x = 0; x < w; ++x) {
-                        rgb[x] = t.colour(qFromLittleEndian<quint32>(in + 4 * x));
-                    }
-                    break;
-                }
-            }
+            DecodeRow(kind, in, dst + qsizetype(done + i) * stride, header_.width, tables_.get(),
+                      opaque);
         }
         done += n;
     }
@@ -306,6 +312,29 @@ private:
     qint64 at_ = 0;
     qint64 filled_ = 0;
 };
+
+// Reads `count` pixels as stored after an escape, padded to an even count of bytes, into the
+// row from `x` (what passes its end of `w` is dropped); false when the data ends first.
+bool ReadAbsoluteRun(RunLengthInput& input, uchar* row, qint64 x, int count, int w, bool four) {
+    const int bytes = four ? (count + 1) / 2 : count;
+    int i = 0;
+    for (int k = 0; k < bytes; ++k) {
+        uchar v;
+        if (!input.next(v)) {
+            return false;
+        }
+        for (int half = 0; half < (four ? 2 : 1) && i < count; ++half, ++i) {
+            if (x + i < w) {
+                row[x + i] = four ? (half == 0 ? v >> 4 : v & 0x0F) : v;
+            }
+        }
+    }
+    if (bytes & 1) {
+        uchar pad;
+        input.next(pad);
+    }
+    return true;
+}
 
 }  // namespace
 
@@ -359,24 +388,9 @@ void BmpRowReader::decodeRunLength(uchar* dst, qsizetype stride) {
             }
             x += dx;
             stored += dy;
-        } else {  // c values as stored, padded to an even count of bytes
-            uchar* row = rowOf(stored);
-            const int bytes = four ? (c + 1) / 2 : c;
-            int i = 0;
-            for (int k = 0; k < bytes; ++k) {
-                uchar v;
-                if (!input->next(v)) {
-                    return;
-                }
-                for (int half = 0; half < (four ? 2 : 1) && i < c; ++half, ++i) {
-                    if (x + i < w) {
-                        row[x + i] = four ? (half == 0 ? v >> 4 : v & 0x0F) : v;
-                    }
-                }
-            }
-            if (bytes & 1) {
-                uchar pad;
-                input->next(pad);
+        } else {  // c values as stored
+            if (!ReadAbsoluteRun(*input, rowOf(stored), x, c, w, four)) {
+                return;
             }
             x += c;
         }

@@ -23,8 +23,8 @@ public:
     // Decodes the next `count` rows into `count` rows of `stride` bytes from `dst`, each of the
     // picture's width: indexes when the header's format is Indexed8 (an index may lie past the
     // colour table), else QRgb values of that format. Pixels that run-length data skips are
-    // index 0. Raises EReadError "Stream read error" when the device delivers fewer bytes than
-    // the file had when its header was read.
+    // index 0. Raises EReadError (Message::StreamReadError) when the device delivers fewer
+    // bytes than the file had when its header was read.
     void readRows(uchar* dst, qsizetype stride, int count);
 
     int rowsRead() const { return next_; }

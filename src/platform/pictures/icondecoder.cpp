@@ -9,7 +9,7 @@ Picture DecodeIcon(QIODevice& device) {
     QImageReader reader(&device, "ico");
     QImage image;
     if (!reader.read(&image)) {
-        throw EInvalidGraphic(QStringLiteral("Icon image is not valid"));
+        throw EInvalidGraphic(MessageText(Message::IconNotValid));
     }
     return Picture::graphic(Picture::Kind::Icon, std::move(image));
 }

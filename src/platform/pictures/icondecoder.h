@@ -6,5 +6,5 @@
 class QIODevice;
 
 // Decodes the icon file that starts at the device's position; an icon picture, which has no
-// pixels to read. Raises EInvalidGraphic "Icon image is not valid" for a file the reader refuses.
+// pixels to read. Raises EInvalidGraphic (Message::IconNotValid) for a file the reader refuses.
 Picture DecodeIcon(QIODevice& device);

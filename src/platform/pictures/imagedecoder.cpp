@@ -115,7 +115,7 @@ Picture DecodeImage(QIODevice& device, const QByteArray& format, qint64 memoryLi
     try {
         QImage image;
         if (!reader.read(&image)) {
-            throw EInvalidGraphic(QStringLiteral("%1 image is not valid").arg(DisplayName(format)));
+            throw EInvalidGraphic(MessageText(Message::ImageNotValid, DisplayName(format)));
         }
         const QImage::Format kept = KeptFormat(image);
         if (image.format() != kept) {

@@ -23,8 +23,8 @@ QByteArray ImageFormatOf(QIODevice& device);
 // first image of a file that holds several, its pixels as stored (no turn from the file's
 // orientation tag). A picture with alpha is straight QImage::Format_ARGB32, so each pixel keeps
 // its colour beside its alpha; one without is Indexed8, Mono or MonoLSB as the reader gives
-// it, or else RGB32. Raises EOutOfResources "Out of system resources" before decoding when the
-// size that the file declares would take more than `memoryLimit` bytes, and when storage
-// cannot be had; EInvalidGraphic "PNG image is not valid" (the format's name in capitals)
-// when the reader fails.
+// it, or else RGB32. Raises EOutOfResources before decoding when the size that the file
+// declares would take more than `memoryLimit` bytes, and when storage cannot be had;
+// EInvalidGraphic (Message::ImageNotValid with the format's name in capitals, "PNG") when the
+// reader fails.
 Picture DecodeImage(QIODevice& device, const QByteArray& format, qint64 memoryLimit);

@@ -19,10 +19,10 @@
 #include <cerrno>
 #include <climits>
 #include <cstring>
-#include <utility>
 #include <vector>
 
 #include "platform/errors/exceptions.h"
+#include "platform/files/posix.h"
 #include "platform/limits/memorylimit.h"
 #include "platform/pictures/metafilechannel.h"
 
@@ -31,53 +31,16 @@ extern char** environ;
 namespace {
 
 [[noreturn]] void NotValid() {
-    throw EInvalidGraphic(QStringLiteral("Metafile is not valid"));
+    throw EInvalidGraphic(MessageText(Message::MetafileNotValid));
 }
-
-// A descriptor, closed with its owner.
-class Descriptor {
-public:
-    explicit Descriptor(int fd = -1) : fd_(fd) {}
-    Descriptor(Descriptor&& other) noexcept : fd_(std::exchange(other.fd_, -1)) {}
-    ~Descriptor() { close(); }
-    Descriptor(const Descriptor&) = delete;
-    Descriptor& operator=(const Descriptor&) = delete;
-    Descriptor& operator=(Descriptor&&) = delete;
-
-    int get() const { return fd_; }
-    void close() {
-        if (fd_ >= 0) {
-            ::close(fd_);
-            fd_ = -1;
-        }
-    }
-
-private:
-    int fd_;
-};
 
 // The metafile as an anonymous file for the child's standard input: the child reads it at
 // its own pace, and a child that dies early cannot leave the program blocked in a write or
 // stopped by SIGPIPE.
 Descriptor InputFile(const QByteArray& data) {
     Descriptor file(memfd_create("metafile", MFD_CLOEXEC));
-    if (file.get() < 0) {
-        throw EOutOfResources();
-    }
-    const char* from = data.constData();
-    qsizetype left = data.size();
-    while (left > 0) {
-        const ssize_t n = ::write(file.get(), from, size_t(left));
-        if (n < 0 && errno == EINTR) {
-            continue;
-        }
-        if (n <= 0) {
-            throw EOutOfResources();
-        }
-        from += n;
-        left -= n;
-    }
-    if (lseek(file.get(), 0, SEEK_SET) != 0) {
+    if (!file.isOpen() || WriteAll(file.get(), data.constData(), data.size()) != 0 ||
+        lseek(file.get(), 0, SEEK_SET) != 0) {
         throw EOutOfResources();
     }
     return file;
@@ -92,8 +55,7 @@ public:
         if (pid_ > 0) {
             ::kill(pid_, SIGKILL);
             int status = 0;
-            while (::waitpid(pid_, &status, 0) < 0 && errno == EINTR) {
-            }
+            RetryInterrupted([&] { return ::waitpid(pid_, &status, 0); });
         }
     }
     Child(const Child&) = delete;
@@ -152,12 +114,12 @@ bool Child::exitsCleanly(const QDeadlineTimer& deadline) {
     timespec pause{0, 200'000};
     for (;;) {
         int status = 0;
-        const pid_t ended = ::waitpid(pid_, &status, WNOHANG);
+        const pid_t ended = RetryInterrupted([&] { return ::waitpid(pid_, &status, WNOHANG); });
         if (ended == pid_) {
             pid_ = -1;
             return WIFEXITED(status) && WEXITSTATUS(status) == 0;
         }
-        if ((ended < 0 && errno != EINTR) || deadline.hasExpired()) {
+        if (ended < 0 || deadline.hasExpired()) {
             return false;
         }
         nanosleep(&pause, nullptr);
@@ -169,18 +131,14 @@ bool Child::exitsCleanly(const QDeadlineTimer& deadline) {
 bool ReadFully(int fd, char* into, qint64 size, const QDeadlineTimer& deadline) {
     while (size > 0) {
         pollfd ready{fd, POLLIN, 0};
-        const int polled =
-            ::poll(&ready, 1, int(std::clamp<qint64>(deadline.remainingTime(), 0, INT_MAX)));
-        if (polled < 0 && errno == EINTR) {
-            continue;
-        }
+        const int polled = RetryInterrupted([&] {
+            return ::poll(&ready, 1, int(std::clamp<qint64>(deadline.remainingTime(), 0, INT_MAX)));
+        });
         if (polled <= 0) {
             return false;
         }
-        const ssize_t n = ::read(fd, into, size_t(std::min<qint64>(size, qint64(1) << 30)));
-        if (n < 0 && errno == EINTR) {
-            continue;
-        }
+        const ssize_t n = RetryInterrupted(
+            [&] { return ::read(fd, into, size_t(std::min<qint64>(size, qint64(1) << 30))); });
         if (n <= 0) {
             return false;
         }

@@ -22,7 +22,7 @@ QString MetafileHelperPath();
 // Draws a WMF or EMF file in a child process of `helper` and returns the picture. Text is
 // drawn only when this process has a QGuiApplication (as in the program itself). Raises
 // EOutOfResources when the drawing would take more than `memoryLimit` bytes, and
-// EInvalidGraphic "Metafile is not valid" for a file that does not draw and for a child that
+// EInvalidGraphic (Message::MetafileNotValid) for a file that does not draw and for a child that
 // crashes, is killed, exceeds its time or answers anything but a whole picture.
 QImage RenderMetafileInChild(const QByteArray& data, qint64 memoryLimit,
                              const QString& helper = MetafileHelperPath(),

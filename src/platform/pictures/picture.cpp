@@ -29,7 +29,7 @@ Picture Picture::graphic(Kind kind, QImage rendered) {
 
 const QImage& Picture::pixels() const {
     if (kind_ == Kind::Icon || kind_ == Kind::Metafile) {
-        throw EInvalidOperation(QStringLiteral("Can only modify an image if it contains a bitmap"));
+        throw EInvalidOperation(MessageText(Message::NotABitmap));
     }
     return image_;
 }

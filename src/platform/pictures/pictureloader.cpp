@@ -14,6 +14,7 @@
 
 #include "platform/errors/exceptions.h"
 #include "platform/files/filenames.h"
+#include "platform/files/posix.h"
 #include "platform/pictures/bitmapdecoder.h"
 #include "platform/pictures/icondecoder.h"
 #include "platform/pictures/imagedecoder.h"
@@ -33,11 +34,9 @@ Picture DecodeMetafile(QIODevice& device, qint64 memoryLimit) {
 // Opens the file for reading, or gives -1. Without waiting: a pipe that no program writes yet
 // must not hold the caller up.
 int OpenToRead(const QByteArray& name, bool wait) {
-    int fd;
-    do {
-        fd = ::open(name.constData(), O_RDONLY | O_CLOEXEC | O_NOCTTY | (wait ? 0 : O_NONBLOCK));
-    } while (fd < 0 && errno == EINTR);
-    return fd;
+    return RetryInterrupted([&] {
+        return ::open(name.constData(), O_RDONLY | O_CLOEXEC | O_NOCTTY | (wait ? 0 : O_NONBLOCK));
+    });
 }
 
 // The text after the last dot of the file's name, as typed; empty without a dot.
@@ -69,8 +68,7 @@ Picture::Kind PictureKindOfName(const QString& path) {
 Picture::Kind PictureKindOfPath(const QString& path) {
     const Picture::Kind kind = PictureKindOfName(path);
     if (kind == Picture::Kind::None) {
-        throw EInvalidGraphic(
-            QStringLiteral("Unknown picture file extension (.%1)").arg(ExtensionOf(path)));
+        throw EInvalidGraphic(MessageText(Message::UnknownPictureExtension, ExtensionOf(path)));
     }
     return kind;
 }
@@ -107,12 +105,10 @@ QByteArray ReadPictureStream(int fd, qint64 memoryLimit) {
                 bytes.reserve(std::max(2 * bytes.capacity(), had + kChunk));  // in few steps
             }
             bytes.resize(had + kChunk);
-            ssize_t n;
-            do {
-                n = ::read(fd, bytes.data() + had, kChunk);
-            } while (n < 0 && errno == EINTR);
+            const ssize_t n =
+                RetryInterrupted([&] { return ::read(fd, bytes.data() + had, kChunk); });
             if (n < 0) {
-                throw EReadError(QStringLiteral("Stream read error"));
+                throw EReadError(MessageText(Message::StreamReadError));
             }
             bytes.truncate(had + n);
             if (n == 0) {
@@ -124,7 +120,7 @@ QByteArray ReadPictureStream(int fd, qint64 memoryLimit) {
     }
     // Only a file can be empty: a stream that gives nothing gave no picture.
     if (bytes.isEmpty()) {
-        throw EReadError(QStringLiteral("Stream read error"));
+        throw EReadError(MessageText(Message::StreamReadError));
     }
     return bytes;
 }
@@ -138,7 +134,7 @@ Picture LoadPictureStream(int fd, Picture::Kind kind, qint64 memoryLimit) {
 
 OpenedPictureFile OpenPictureFile(const QString& path, OtherFiles others) {
     const auto cannotOpen = [&](int systemError = 0) {
-        return EFOpenError(QStringLiteral("Cannot open file %1").arg(path), systemError);
+        return EFOpenError(MessageText(Message::CannotOpenFile, path), systemError);
     };
     const QByteArray name = EncodeFileName(path);
     const bool readStreams = others == OtherFiles::ReadAsStream;
@@ -150,15 +146,15 @@ OpenedPictureFile OpenPictureFile(const QString& path, OtherFiles others) {
     if (S_ISDIR(st.st_mode) || (!S_ISREG(st.st_mode) && !readStreams)) {
         throw cannotOpen();
     }
-    const int fd = OpenToRead(name, readStreams);
-    if (fd < 0) {
+    Descriptor opened(OpenToRead(name, readStreams));
+    if (!opened.isOpen()) {
         throw cannotOpen(errno);
     }
     auto file = std::make_unique<QFile>();
-    if (!file->open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
-        ::close(fd);
+    if (!file->open(opened.get(), QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
         throw cannotOpen();
     }
+    const int fd = opened.release();  // the file closes it now
     // It may have been replaced since it was looked at.
     if (::fstat(fd, &st) != 0 || S_ISDIR(st.st_mode) || (!S_ISREG(st.st_mode) && !readStreams)) {
         throw cannotOpen();
@@ -166,11 +162,11 @@ OpenedPictureFile OpenPictureFile(const QString& path, OtherFiles others) {
     return {std::move(file), !S_ISREG(st.st_mode)};
 }
 
-Picture LoadPictureFile(const QString& path, OtherFiles others) {
+Picture LoadPictureFile(const QString& path, OtherFiles others, qint64 memoryLimit) {
     const Picture::Kind kind = PictureKindOfPath(path);
     const OpenedPictureFile opened = OpenPictureFile(path, others);
     if (opened.stream) {
-        return LoadPictureStream(opened.file->handle(), kind);
+        return LoadPictureStream(opened.file->handle(), kind, memoryLimit);
     }
-    return DecodePicture(*opened.file, kind);
+    return DecodePicture(*opened.file, kind, memoryLimit);
 }

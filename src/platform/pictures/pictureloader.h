@@ -16,24 +16,23 @@ Picture::Kind PictureKindOfName(const QString& path);
 
 // The kind that a file's name asks for: the text after the last dot of the name (not of a
 // folder), without regard to case: "bmp" a bitmap, "ico" an icon, "wmf" and "emf" a metafile.
-// Raises EInvalidGraphic "Unknown picture file extension (.%s)" with the extension as typed,
-// empty when the name has no dot.
+// Raises EInvalidGraphic (Message::UnknownPictureExtension) with the extension as typed, empty
+// when the name has no dot.
 Picture::Kind PictureKindOfPath(const QString& path);
 
 // Decodes a picture of the kind from the device's position to its end; the device must allow
 // seeking. A metafile may be WMF or EMF whichever its extension; it is drawn in a child
 // process (platform/metafileprocess.h), so a fault in the metafile libraries only fails the
-// load. Raises EInvalidGraphic ("Bitmap image is not valid", "Icon image is not valid",
-// "Metafile is not valid"),
-// EReadError "Stream read error" for a bitmap shorter than its headers declare, and
-// EOutOfResources "Out of system resources" when the picture would take more memory than
-// `memoryLimit` bytes or its storage cannot be had.
+// load. Raises EInvalidGraphic (Message::BitmapNotValid, IconNotValid or MetafileNotValid),
+// EReadError (Message::StreamReadError) for a bitmap shorter than its headers declare, and
+// EOutOfResources when the picture would take more memory than `memoryLimit` bytes or its
+// storage cannot be had.
 Picture DecodePicture(QIODevice& device, Picture::Kind kind,
                       qint64 memoryLimit = PictureMemoryLimit());
 
 // What a load does with a name that is not a plain file: a pipe, a FIFO or a device.
 enum class OtherFiles {
-    Refuse,        // "Cannot open file %s": such a file may never deliver
+    Refuse,        // EFOpenError: such a file may never deliver
     ReadAsStream,  // read to its end, as LoadPictureStream
 };
 
@@ -43,18 +42,19 @@ struct OpenedPictureFile {
     bool stream = false;  // not a plain file: read it to its end (ReadPictureStream)
 };
 
-// Opens the file as a load does: EFOpenError "Cannot open file %s" with the path when the file
-// cannot be opened for reading, is a folder or is not a plain file that `others` refuses.
+// Opens the file as a load does: EFOpenError (Message::CannotOpenFile) with the path when the
+// file cannot be opened for reading, is a folder or is not a plain file that `others` refuses.
 OpenedPictureFile OpenPictureFile(const QString& path, OtherFiles others);
 
-// PictureKindOfPath, then EFOpenError "Cannot open file %s" with the path when the file cannot
-// be opened for reading, is a folder or is not a plain file that `others` refuses, then
-// DecodePicture. Only a plain file of no bytes is an empty picture. Nothing is returned on
-// failure, so the caller's previous picture stays.
-Picture LoadPictureFile(const QString& path, OtherFiles others = OtherFiles::Refuse);
+// PictureKindOfPath, then EFOpenError (Message::CannotOpenFile) with the path when the file
+// cannot be opened for reading, is a folder or is not a plain file that `others` refuses, then
+// DecodePicture (a stream as LoadPictureStream). Only a plain file of no bytes is an empty
+// picture. Nothing is returned on failure, so the caller's previous picture stays.
+Picture LoadPictureFile(const QString& path, OtherFiles others = OtherFiles::Refuse,
+                        qint64 memoryLimit = PictureMemoryLimit());
 
 // Reads the descriptor to its end. Raises EOutOfResources once more than `memoryLimit` bytes
-// arrive, EReadError "Stream read error" when reading fails or gives no bytes at all.
+// arrive, EReadError (Message::StreamReadError) when reading fails or gives no bytes at all.
 QByteArray ReadPictureStream(int fd, qint64 memoryLimit = PictureMemoryLimit());
 
 // ReadPictureStream, then decodes what it gave as a picture of the kind as DecodePicture.

@@ -7,19 +7,15 @@
 #include <QDir>
 #include <QFile>
 #include <QImage>
-#include <QProcess>
 #include <QTemporaryDir>
 
-struct Result {
-    int exitCode = -1;
-    QByteArray out;
-    QByteArray err;
-};
+#include "programrun.h"
 
 class Cli : public ::testing::Test {
 protected:
     void SetUp() override { ASSERT_TRUE(dir_.isValid()); }
 
+    QString folder() const { return dir_.path(); }
     QString path(const QString& name) const { return dir_.filePath(name); }
 
     QString writeBmp(const QString& name, const QImage& image) const {
@@ -50,16 +46,11 @@ protected:
     }
 
     // Runs penumbrix-convert in the temporary folder, `input` on its standard input.
-    Result run(const QStringList& arguments, const QByteArray& input = QByteArray()) const {
-        QProcess process;
-        process.setWorkingDirectory(dir_.path());
-        process.start(QStringLiteral(PENUMBRIX_CONVERT), arguments);
-        process.write(input);
-        process.closeWriteChannel();
-        EXPECT_TRUE(process.waitForFinished(60000));
-        EXPECT_EQ(process.exitStatus(), QProcess::NormalExit);
-        return {process.exitCode(), process.readAllStandardOutput(),
-                process.readAllStandardError()};
+    Outcome run(const QStringList& arguments, const QByteArray& input = QByteArray()) const {
+        const Outcome outcome =
+            RunProgram({.arguments = Encoded(arguments), .input = input, .folder = folder()});
+        EXPECT_EQ(outcome.signal, 0);
+        return outcome;
     }
 
 private:
