@@ -1,5 +1,7 @@
 #include "cli/batch.h"
 
+#include <sys/resource.h>
+
 #include <QFileInfo>
 #include <QThread>
 #include <algorithm>
@@ -21,6 +23,24 @@ namespace {
 // Unfinished files that one input may hold at once: a streamed conversion writes all of its
 // renditions together; spare room for one more.
 constexpr int kUnfinishedFilesPerInput = int(kRenditionModes.size()) + 1;
+
+// Descriptors that one input may hold at once: its file, its renditions' new files while
+// they are written, the target or folder looked at beside them, and the pipes of a metafile
+// helper; and those the program holds whatever it does.
+constexpr rlim_t kDescriptorsPerInput = kUnfinishedFilesPerInput + 4;
+constexpr rlim_t kDescriptorsOfTheProgram = 16;
+
+// At most as many inputs at once as the descriptor limit lets have their files open, at
+// least one.
+int WorkersForDescriptors(int workers) {
+    rlimit limit{};
+    if (::getrlimit(RLIMIT_NOFILE, &limit) != 0 || limit.rlim_cur == RLIM_INFINITY) {
+        return workers;
+    }
+    const rlim_t spare =
+        limit.rlim_cur > kDescriptorsOfTheProgram ? limit.rlim_cur - kDescriptorsOfTheProgram : 0;
+    return int(std::clamp<rlim_t>(spare / kDescriptorsPerInput, 1, rlim_t(workers)));
+}
 
 // Runs every input on `workers` threads, this one among them, and gives each one's tally.
 // Each worker takes the next input. Its claims are made as it is taken, so in the order of
@@ -71,13 +91,15 @@ struct Totals {
     int failed = 0;
 };
 
-Totals TotalsOf(const std::vector<Tally>& tallies, OrderedMessages& messages) {
+Totals TotalsOf(const std::vector<Tally>& tallies, OrderedMessages& messages,
+                const OutputClaims& claims) {
     Totals totals;
     Tally& all = totals.all;
     for (int i = 0; i < int(tallies.size()); ++i) {
         const Tally& tally = tallies[i];
-        totals.failed += !tally.succeeded || messages.failedLate(i) ? 1 : 0;
-        all.filesWritten += tally.filesWritten;
+        const int lost = claims.filesLost(i);
+        totals.failed += !tally.succeeded || messages.failedLate(i) || lost > 0 ? 1 : 0;
+        all.filesWritten += tally.filesWritten - lost;
         all.empty += tally.empty;
         all.folders.unite(tally.folders);
         if (!tally.folder.isEmpty()) {
@@ -97,7 +119,7 @@ int RunBatch(const CliOptions& options, Console& console) {
     }
     const int total = static_cast<int>(options.inputs.size());
     const int jobs = options.jobs > 0 ? options.jobs : QThread::idealThreadCount();
-    const int workers = std::clamp(jobs, 1, std::max(total, 1));
+    const int workers = WorkersForDescriptors(std::clamp(jobs, 1, std::max(total, 1)));
     MakeRoomForUnfinishedFiles(workers * kUnfinishedFilesPerInput);
 
     QStringList names;
@@ -105,9 +127,12 @@ int RunBatch(const CliOptions& options, Console& console) {
         names << QFileInfo(input).fileName();
     }
     OrderedMessages messages(console, names);
-    BatchShared shared{options, messages, PlainFilesOf(options.inputs), OutputClaims(total),
-                       PictureBudget(PictureMemoryLimit())};
-    const Totals totals = TotalsOf(RunInputs(shared, total, workers), messages);
+    const auto tellLoss = [&](int input, const QString& path) {
+        messages.failure(input, InputName(options.inputs[input]), AlreadyWrittenText(path));
+    };
+    BatchShared shared{options, messages, PlainFilesOf(options.inputs),
+                       OutputClaims(total, tellLoss), PictureBudget(PictureMemoryLimit())};
+    const Totals totals = TotalsOf(RunInputs(shared, total, workers), messages, shared.claims);
     if (!options.quiet) {
         const Tally& all = totals.all;
         const bool oneFolderElsewhere = all.folders.size() == 1 && all.awayFromInput;

@@ -5,6 +5,7 @@
 
 #include <QBuffer>
 #include <QFileInfo>
+#include <algorithm>
 #include <new>
 
 #include "cli/calcoutput.h"
@@ -29,8 +30,8 @@ void RequireConvertible(const Picture& loaded) {
     }
 }
 
-void WriteFile(const QString& path, QByteArrayView bytes) {
-    OutputFile file(path, PictureMemoryLimit());
+void WriteFile(const QString& path, QByteArrayView bytes, const FilePlacing& placing) {
+    OutputFile file(path, PictureMemoryLimit(), placing);
     file.write(bytes.data(), bytes.size());
     file.close();
 }
@@ -72,6 +73,10 @@ Picture LoadInput(const QString& input, const CliOptions& options) {
 
 }  // namespace
 
+QString InputName(const QString& input) {
+    return IsStandardInput(input) ? StandardInputName() : input;
+}
+
 QHash<QByteArray, QString> PlainFilesOf(const QStringList& inputs) {
     QHash<QByteArray, QString> files;
     for (const QString& input : inputs) {
@@ -99,7 +104,7 @@ QList<QByteArray> InputJob::claims() const {
 }
 
 Tally InputJob::run() {
-    blame_ = IsStandardInput(input_) ? StandardInputName() : input_;
+    blame_ = InputName(input_);
     try {
         if (options_.info) {
             describe();
@@ -107,6 +112,8 @@ Tally InputJob::run() {
             convert();
         }
         tally_.succeeded = true;
+    } catch (const EFOpenError& e) {
+        console_.failure(blame_, CannotOpenText(e.message(), e.systemError()));
     } catch (const Exception& e) {
         console_.failure(blame_, e.message());
     } catch (const std::bad_alloc&) {
@@ -117,14 +124,38 @@ Tally InputJob::run() {
 }
 
 // The whole picture of the input, its bytes reserved first from the bound that the inputs
-// converted at once share (picturebudget.h). A second load gives the first reservation back
-// before it waits, so that no input waits while it holds one.
-Picture InputJob::load() {
+// converted at once share (picturebudget.h), with the `kept` old bytes of the outputs. A
+// second load gives the first reservation back before it waits, so that no input waits while
+// it holds one.
+Picture InputJob::load(qint64 kept) {
     memory_ = {};
-    memory_ = shared_.memory.reserve(IsStandardInput(input_)
-                                         ? shared_.memory.total()
-                                         : PictureBytesToReserve(input_, shared_.memory.total()));
+    reserve(IsStandardInput(input_) ? shared_.memory.total()
+                                    : PictureBytesToReserve(input_, shared_.memory.total()),
+            kept);
     return LoadInput(input_, options_);
+}
+
+// Reserves the `held` bytes of the picture, at most the whole bound (a larger picture fails as
+// it fails alone), and the `kept` old bytes of outputs written over in place. These are held
+// all at once: what does not fit beside the picture fails before any file is touched.
+void InputJob::reserve(qint64 held, qint64 kept) {
+    const qint64 total = shared_.memory.total();
+    held = std::min(held, total);
+    if (kept > total - held) {
+        throw EOutOfResources();
+    }
+    if (held + kept > 0) {
+        memory_ = shared_.memory.reserve(held + kept);
+    }
+}
+
+// The old bytes that the outputs' saves keep while they write over their files.
+qint64 InputJob::keptBytes(const std::vector<PlannedOutput>& outputs) const {
+    QStringList files;
+    for (const PlannedOutput& out : outputs) {
+        files << FilesOf(out);
+    }
+    return BytesKeptInPlace(files);
 }
 
 void InputJob::describe() {
@@ -141,7 +172,7 @@ void InputJob::describe() {
 void InputJob::wrote(const QString& path) {
     ++tally_.filesWritten;
     if (!IsStandardOutput(path)) {
-        shared_.claims.wrote(FileKey(path));
+        shared_.claims.wrote(index_, path, FileKey(path));
         tally_.folder = QFileInfo(path).path();
         tally_.folders.insert(FileKey(tally_.folder));
         tally_.awayFromInput =
@@ -150,6 +181,16 @@ void InputJob::wrote(const QString& path) {
     if (options_.verbose) {
         console_.note(WroteNote(Named(path)));
     }
+}
+
+// Each file is checked again as it takes its place, by the file really there; a refusal is
+// the input's failure.
+FilePlacing InputJob::placing(const QString& path) {
+    return [this, path](const FileInPlacing& file) {
+        const QString blame = std::exchange(blame_, InputName(input_));
+        shared_.claims.place(index_, path, file);
+        blame_ = blame;
+    };
 }
 
 void InputJob::countIfEmpty(int width, int height) {
@@ -171,7 +212,7 @@ void InputJob::convert() {
 
     // The loaded picture is the largest thing held: the sprite work drops it, and each
     // rendition goes once it is written, so that large pictures convert in little memory.
-    Sprite sprite = MakeSprite(load(), options_.sprite, options_.modes);
+    Sprite sprite = MakeSprite(load(keptBytes(outputs)), options_.sprite, options_.modes);
     const int w = sprite.width;
     const int h = sprite.height;
     countIfEmpty(w, h);
@@ -180,7 +221,7 @@ void InputJob::convert() {
         writeRendition(out, rendition, w, h);
         if (!out.preview.isEmpty() && !rendition.image().isNull()) {  // PNG needs pixels
             blame_ = out.preview;
-            WriteFile(out.preview, PngOf(rendition.image()));
+            WriteFile(out.preview, PngOf(rendition.image()), placing(out.preview));
             wrote(out.preview);
         }
         rendition = Picture();
@@ -200,12 +241,10 @@ bool InputJob::streamed(const std::vector<PlannedOutput>& outputs) {
         return false;
     }
     StreamedBins bins(std::move(*bitmap), options_.sprite.tone);
-    if (bins.heldBytes() > 0) {
-        memory_ = shared_.memory.reserve(bins.heldBytes());
-    }
+    reserve(bins.heldBytes(), keptBytes(outputs));
     std::vector<BinTarget> targets;
     for (const PlannedOutput& out : outputs) {
-        targets.push_back({out.path, out.mode});
+        targets.push_back({out.path, out.mode, placing(out.path)});
     }
     bins.write(targets, {[&](std::size_t i) { blame_ = outputs[i].path; },
                          [&](std::size_t i) { wrote(outputs[i].path); }});
@@ -222,13 +261,15 @@ void InputJob::writeRendition(const PlannedOutput& out, const Picture& rendition
     }
     if (options_.format == OutputFormat::Bin && !toStandardOutput &&
         !options_.sprite.sheet(width, height)) {
-        WritePictureBin(out.path, rendition, out.mode, width, height, [](const QString&) {});
+        WritePictureBin(
+            out.path, rendition, out.mode, width, height, [](const QString&) {},
+            PictureMemoryLimit(), placing(out.path));
     } else {
         const QByteArray bytes = fileBytes(out, rendition, width, height);
         if (toStandardOutput) {
             console_.output(bytes);
         } else {
-            WriteFile(out.path, bytes);
+            WriteFile(out.path, bytes, placing(out.path));
         }
     }
     wrote(out.path);
@@ -243,7 +284,7 @@ void InputJob::writeCalcFiles(const PlannedOutput& out, const Picture& rendition
         if (IsStandardOutput(file.path)) {
             console_.output(file.bytes);
         } else {
-            WriteFile(file.path, file.bytes);
+            WriteFile(file.path, file.bytes, placing(file.path));
         }
         wrote(file.path);
     }

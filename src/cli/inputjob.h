@@ -31,6 +31,9 @@ struct BatchShared {
 // The plain files among the inputs, by file identity.
 QHash<QByteArray, QString> PlainFilesOf(const QStringList& inputs);
 
+// An input as messages name it.
+QString InputName(const QString& input);
+
 // What one input adds to the summary.
 struct Tally {
     bool succeeded = false;
@@ -47,6 +50,7 @@ public:
         : options_(shared.options),
           console_(shared.messages, index),
           shared_(shared),
+          index_(index),
           input_(shared.options.inputs[index]) {}
 
     // The files this input will write, as keys for OutputClaims.
@@ -55,7 +59,9 @@ public:
     Tally run();
 
 private:
-    Picture load();
+    Picture load(qint64 kept = 0);
+    void reserve(qint64 held, qint64 kept);
+    qint64 keptBytes(const std::vector<PlannedOutput>& outputs) const;
     void describe();
     void convert();
     bool streamed(const std::vector<PlannedOutput>& outputs);
@@ -64,6 +70,7 @@ private:
     QByteArray fileBytes(const PlannedOutput& out, const Picture& rendition, int width,
                          int height) const;
     void wrote(const QString& path);
+    FilePlacing placing(const QString& path);
     void countIfEmpty(int width, int height);
 
     const CliOptions& options_;
@@ -71,6 +78,7 @@ private:
     BatchShared& shared_;
     PictureBudget::Reservation memory_;  // for the whole picture, while it is held
     QString blame_;                      // the file a failure is reported against
+    const int index_;                    // the input's place among the arguments
     const QString input_;                // the input being converted
     Tally tally_;
 };

@@ -1,5 +1,8 @@
 #include "cli/messages.h"
 
+#include <cerrno>
+#include <system_error>
+
 QString StandardInputName() {
     return QStringLiteral("standard input");
 }
@@ -22,6 +25,14 @@ QString SameFileText(const QString& first, const QString& second) {
 
 QString AlreadyWrittenText(const QString& path) {
     return QStringLiteral("%1 was already written for another input").arg(path);
+}
+
+QString CannotOpenText(const QString& loaderMessage, int systemError) {
+    if (systemError == 0 || systemError == ENOENT) {
+        return loaderMessage;
+    }
+    return QStringLiteral("%1: %2").arg(
+        loaderMessage, QString::fromStdString(std::system_category().message(systemError)));
 }
 
 QString UsageErrorLines(const QString& complaint) {

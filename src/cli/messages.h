@@ -23,5 +23,9 @@ QString SameFileText(const QString& first, const QString& second);
 // "PATH was already written for another input".
 QString AlreadyWrittenText(const QString& path);
 
+// "Cannot open file FILE: REASON", the system's reason for refusing it; a file that is not
+// there, or that the program refused (a folder), keeps the loader's "Cannot open file FILE".
+QString CannotOpenText(const QString& loaderMessage, int systemError);
+
 // "penumbrix-convert: COMPLAINT", then where to find help.
 QString UsageErrorLines(const QString& complaint);

@@ -1,5 +1,8 @@
 #include "cli/picturebudget.h"
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <QFile>
 #include <QImage>
 #include <QImageReader>
@@ -8,6 +11,8 @@
 #include <utility>
 
 #include "platform/errors/exceptions.h"
+#include "platform/files/filenames.h"
+#include "platform/files/pathlinks.h"
 #include "platform/limits/memorylimit.h"
 #include "platform/pictures/anypicture.h"
 #include "platform/pictures/bmpheader.h"
@@ -51,6 +56,28 @@ void PictureBudget::giveBack(qint64 bytes) {
         used_ -= bytes;
     }
     changed_.notify_all();
+}
+
+qint64 BytesKeptInPlace(const QStringList& paths) {
+    qint64 kept = 0;
+    for (const QString& path : paths) {
+        QByteArray target;
+        try {
+            target = ResolveOutputName(EncodeFileName(path)).path;
+        } catch (const Exception&) {
+            continue;  // refused before anything is kept
+        }
+        const qsizetype slash = target.lastIndexOf('/');
+        const QByteArray folder = slash < 0    ? QByteArray(".")
+                                  : slash == 0 ? QByteArray("/")
+                                               : target.left(slash);
+        struct stat st {};
+        if (::stat(target.constData(), &st) == 0 && S_ISREG(st.st_mode) &&
+            ::access(folder.constData(), W_OK) != 0) {
+            kept += st.st_size;
+        }
+    }
+    return kept;
 }
 
 qint64 PictureBytesToReserve(const QString& path, qint64 limit) {

@@ -7,10 +7,13 @@
 // not passed over by small ones for ever. A picture whose size cannot be known before it is
 // decoded reserves the whole bound and so is loaded alone; one larger than the bound reserves
 // the whole bound and fails in the loader as it fails alone. The streamed conversion of a BMP
-// file holds only a few rows and reserves nothing for them.
+// file holds only a few rows and reserves nothing for them. Outputs written over in place keep
+// their old bytes whole: those are reserved with the picture, and an input whose old bytes do
+// not fit beside it fails before any file is touched.
 #pragma once
 
 #include <QString>
+#include <QStringList>
 #include <QtGlobal>
 #include <condition_variable>
 #include <mutex>
@@ -50,6 +53,10 @@ private:
     quint64 nextTicket_ = 0;  // the turn of the next reservation asked for
     quint64 serving_ = 0;     // the turn that is served next
 };
+
+// The old bytes of the files in `paths` that will be written over in place (an existing plain
+// file in a folder that takes no new file), which the save keeps whole until it is complete.
+qint64 BytesKeptInPlace(const QStringList& paths);
 
 // The bytes to reserve for the whole picture of the file `path`, at most `limit`: its size as
 // its header gives it (a BMP file's as our own loader reads it, others' as Qt's readers do), at

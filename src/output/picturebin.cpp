@@ -63,8 +63,9 @@ QByteArray PackPictureBin(const Picture& rendition, TGrayMode mode, int width, i
 }
 
 void WritePictureBin(const QString& fileName, const Picture& rendition, TGrayMode mode, int width,
-                     int height, const StatusText& status, qint64 keepLimit) {
-    OutputFile file(fileName, keepLimit);
+                     int height, const StatusText& status, qint64 keepLimit,
+                     const FilePlacing& placing) {
+    OutputFile file(fileName, keepLimit, placing);
     if (status) {
         status(MessageText(Message::SavingToFile));
     }

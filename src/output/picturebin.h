@@ -6,6 +6,7 @@
 #include <functional>
 
 #include "conversion/graylevels.h"
+#include "platform/files/fileservices.h"
 #include "platform/limits/memorylimit.h"
 #include "platform/pictures/picture.h"
 
@@ -25,6 +26,8 @@ QByteArray PackPictureBin(const Picture& rendition, TGrayMode mode, int width, i
 // Writes the picture BIN file under `fileName`, used unchanged, reporting through `status`:
 // Message::SavingToFile once the file was created, SavingToFileDone once it was closed.
 // Raises EInOutError when a file operation fails; a file that was there stays as it was. A
-// file written over in place keeps at most `keepLimit` old bytes (OutputFile).
+// file written over in place keeps at most `keepLimit` old bytes, and `placing` may refuse
+// the file its place (OutputFile).
 void WritePictureBin(const QString& fileName, const Picture& rendition, TGrayMode mode, int width,
-                     int height, const StatusText& status, qint64 keepLimit = PictureMemoryLimit());
+                     int height, const StatusText& status, qint64 keepLimit = PictureMemoryLimit(),
+                     const FilePlacing& placing = {});

@@ -24,8 +24,8 @@ std::array<Ink, 256> InksOfLevelIndexes(int levels) {
 }  // namespace
 
 PictureBinStream::PictureBinStream(const QString& fileName, TGrayMode mode, int width, int height,
-                                   qint64 keepLimit)
-    : file_(fileName, keepLimit),
+                                   qint64 keepLimit, const FilePlacing& placing)
+    : file_(fileName, keepLimit, placing),
       levels_(*LevelTableOf(mode)),
       width_(width),
       height_(height),

@@ -18,7 +18,7 @@ public:
     // Creates the file under `fileName` as WritePictureBin does, for a `width` x `height`
     // rendition of `mode` (both at least 1). Raises EInOutError when it cannot be created.
     PictureBinStream(const QString& fileName, TGrayMode mode, int width, int height,
-                     qint64 keepLimit = PictureMemoryLimit());
+                     qint64 keepLimit = PictureMemoryLimit(), const FilePlacing& placing = {});
     ~PictureBinStream();
     PictureBinStream(const PictureBinStream&) = delete;
     PictureBinStream& operator=(const PictureBinStream&) = delete;

@@ -25,7 +25,8 @@ public:
         for (std::size_t i = 0; i < targets.size(); ++i) {
             try {
                 streams_.push_back(std::make_unique<PictureBinStream>(
-                    targets[i].path, targets[i].mode, width, height));
+                    targets[i].path, targets[i].mode, width, height, PictureMemoryLimit(),
+                    targets[i].placing));
             } catch (...) {
                 fail(i);
                 break;

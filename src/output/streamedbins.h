@@ -11,11 +11,13 @@
 #include "conversion/graylevels.h"
 #include "conversion/tone.h"
 #include "output/bitmapinput.h"
+#include "platform/files/fileservices.h"
 
-// One file to write: its path and the mode of its rendition.
+// One file to write: its path, the mode of its rendition, and what may refuse it its place.
 struct BinTarget {
     QString path;
     TGrayMode mode;
+    FilePlacing placing = {};
 };
 
 // What the caller hears while the targets are written.

@@ -5,7 +5,9 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sched.h>
 #include <signal.h>
+#include <sys/mount.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -15,6 +17,7 @@
 
 #include <QBuffer>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QImage>
 #include <QTemporaryDir>
@@ -151,6 +154,19 @@ void Example(const Folder& f) {
 // 64 x 40 pixels: its g8 file (960 bytes) outgrows kOld.
 QImage LargerPicture() {
     return Filled(64, 40, qRgb(0, 0, 0));
+}
+
+// A picture of `side` x `side` pixels whose every row differs, one pattern for each `seed`.
+QImage LargePicture(int side, int seed) {
+    QImage image(side, side, QImage::Format_RGB32);
+    for (int y = 0; y < side; ++y) {
+        auto* row = reinterpret_cast<QRgb*>(image.scanLine(y));
+        for (int x = 0; x < side; ++x) {
+            const int v = (x * 7 + y * 3 + seed * 31) & 255;
+            row[x] = qRgb(v, (v * 3) & 255, (v * 5) & 255);
+        }
+    }
+    return image;
 }
 
 const std::vector<Case> kCases = {
@@ -355,6 +371,18 @@ const std::vector<Case> kCases = {
                    kExampleBW);
      }},
 
+    // An input that the system refuses to open: its reason, where the user can act on it.
+    {"UnreadableInputSaysWhy",
+     [](const Folder& f) {
+         f.writeBmp("x.png", ExamplePicture());
+         ASSERT_EQ(::chmod(f.at("x.png").constData(), 0), 0);
+     },
+     {{"-q", "-m", "bw", "x.png", "missing.png"}, {}, [] { return DropToNobody(); }},
+     1,
+     "penumbrix-convert: x.png: Cannot open file x.png: Permission denied.\n"
+     "penumbrix-convert: missing.png: Cannot open file missing.png.\n",
+     [](const Folder& f, const Outcome&) { EXPECT_EQ(f.entries(), (Entries{"x.png"})); }},
+
     // 11. Standard output that takes nothing.
     {"HelpIntoAFullDevice",
      {},
@@ -442,6 +470,115 @@ TEST(HostileStream, EndlessDeviceRunsOutOfResources) {
     EXPECT_EQ(f.entries(), (Entries{"z.bmp"}));
 }
 
+// Two names of one folder that no path shows: `b` is `a` mounted once more, in a mount
+// namespace of the program's own. False where mounts are not allowed.
+bool MountAOnB() {
+    return ::unshare(CLONE_NEWNS) == 0 &&
+           ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) == 0 &&
+           ::mount("a", "b", nullptr, MS_BIND, nullptr) == 0;
+}
+
+// Two outputs that turn out to be one file, whichever is put in place first and however many
+// run at once: the earlier input's file stays and the later input is refused, as one at a
+// time.
+TEST(HostileSameFile, OutputsOfOneFileUnderTwoNamesAreRefusedAsOneAtATime) {
+    for (const bool slowFirst : {true, false}) {
+        for (const char* jobs : {"1", "2"}) {
+            SCOPED_TRACE(std::string(slowFirst ? "slow first" : "fast first") + ", -j " + jobs);
+            QTemporaryDir dir;
+            ASSERT_TRUE(dir.isValid());
+            const Folder f(dir.path());
+            f.mkdir("a");
+            f.mkdir("b");
+            const QImage slow = LargePicture(1200, 0);
+            f.writeBmp("a/x.bmp", slowFirst ? slow : ExamplePicture());
+            f.writeBmp("a/x.png", slowFirst ? ExamplePicture() : slow);
+            const Outcome o =
+                RunIn(f, {{"-m", "g4", "-j", jobs, "a/x.bmp", "b/x.png"}, {}, MountAOnB});
+            if (StatusText(o.status) == Exited(125)) {
+                GTEST_SKIP() << "no folder can be mounted here";
+            }
+            EXPECT_EQ(StatusText(o.status), Exited(1));
+            EXPECT_EQ(o.err,
+                      "penumbrix-convert: b/x.png: b/x.g4.bin was already written for another "
+                      "input.\n"
+                      "Converted 1 of 2 pictures into 1 file; 1 failed.\n");
+            const QByteArray written = f.read("a/x.g4.bin");
+            if (slowFirst) {
+                EXPECT_EQ(written.size(), 2 * 150 * 1200);
+            } else {
+                EXPECT_EQ(written, kExampleG4);
+            }
+            EXPECT_EQ(f.entries("a"), (Entries{"x.bmp", "x.g4.bin", "x.png"}));
+        }
+    }
+}
+
+// Many inputs, many jobs asked for and few descriptors allowed: as many inputs at once as
+// the descriptors let have their files open, and every input converts.
+TEST(HostileLimits, JobsFitTheDescriptorLimit) {
+    constexpr int kInputs = 200;
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const Folder f(dir.path());
+    QByteArrayList arguments{"-q", "-j", "100", "-m", "g4"};
+    for (int i = 0; i < kInputs; ++i) {
+        arguments.push_back("p" + QByteArray::number(i) + ".bmp");
+        f.writeBmp(arguments.back(), ExamplePicture());
+    }
+    const Outcome o = RunIn(f, {arguments, {}, [] {
+                                    const rlimit limit{48, 48};
+                                    return ::setrlimit(RLIMIT_NOFILE, &limit) == 0;
+                                }});
+    EXPECT_EQ(StatusText(o.status), Exited(0));
+    EXPECT_EQ(o.err, "");
+    for (int i = 0; i < kInputs; ++i) {
+        EXPECT_EQ(f.read("p" + QByteArray::number(i) + ".g4.bin"), kExampleG4) << i;
+    }
+}
+
+// 2. Outputs written over in place keep their old bytes whole until complete: together with
+// the picture they count against the one memory bound (here half the address space's limit,
+// 512 MiB), and what does not fit is refused before any file is touched. Each of these alone
+// would fit.
+TEST(HostileMemory, OldBytesKeptInPlaceCountTogether) {
+    if (kSanitized) {
+        GTEST_SKIP() << "the sanitizers need more address space than the limit leaves";
+    }
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    ASSERT_EQ(::chmod(QFile::encodeName(dir.path()).constData(), 0755), 0);
+    const Folder f(dir.path());
+    f.writeBmp("big.bmp", LargePicture(1600, 0));
+    f.mkdir("locked");
+    constexpr off_t kOldSize = off_t(180) << 20;  // sparse: no disk needed
+    const std::vector<QByteArray> outputs{"locked/big.bw.bin", "locked/big.g4.bin",
+                                          "locked/big.g8.bin"};
+    for (const QByteArray& out : outputs) {
+        f.write(out, "old");
+        ASSERT_EQ(::truncate(f.at(out).constData(), kOldSize), 0);
+        ASSERT_EQ(::chmod(f.at(out).constData(), 0666), 0);
+    }
+    ASSERT_EQ(::chmod(f.at("locked").constData(), 0555), 0);
+    const Outcome o = RunIn(f, {{"-q", "-d", "locked", "big.bmp"}, {}, [] {
+                                    const rlimit limit{rlim_t(1) << 30, rlim_t(1) << 30};
+                                    return DropToNobody() && ::setrlimit(RLIMIT_AS, &limit) == 0;
+                                }});
+    ASSERT_EQ(::chmod(f.at("locked").constData(), 0755), 0);
+    EXPECT_EQ(StatusText(o.status), Exited(1));
+    EXPECT_EQ(o.err, "penumbrix-convert: big.bmp: Out of system resources.\n");
+    for (const QByteArray& out : outputs) {
+        struct stat st {};
+        ASSERT_EQ(::stat(f.at(out).constData(), &st), 0);
+        EXPECT_EQ(st.st_size, kOldSize) << out.toStdString();
+        const int fd = ::open(f.at(out).constData(), O_RDONLY);
+        char start[3] = {};
+        EXPECT_EQ(::read(fd, start, 3), 3);
+        ::close(fd);
+        EXPECT_EQ(QByteArray(start, 3), "old") << out.toStdString();
+    }
+}
+
 // 6. Interrupted while its new file is complete but not yet in place: the new file goes, the
 // old one stays, and the program ends with the signal.
 class HostileSignal : public ::testing::TestWithParam<int> {};
@@ -484,6 +621,73 @@ TEST_P(HostileSignal, RemovesTheNewFilesOfEveryInputSavingAtOnce) {
     EXPECT_EQ(StatusText(o.status), std::string("signal ") + ::sigabbrev_np(GetParam()));
     EXPECT_EQ(f.entries(), (Entries{"a.bmp", "a.g4.bin", "b.bmp"}));
     EXPECT_EQ(f.read("a.g4.bin"), kOld);
+}
+
+// Interrupted at several moments while four threads write large outputs over their own bytes
+// (the folder takes no new file): after the signal, each output holds all of its old bytes or
+// all of its new ones, whatever the others were doing.
+TEST_P(HostileSignal, LeavesEachOutputWrittenInPlaceAllOldOrAllNew) {
+    constexpr int kInputs = 8;
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    ASSERT_EQ(::chmod(QFile::encodeName(dir.path()).constData(), 0755), 0);
+    const Folder f(dir.path());
+    f.mkdir("new");
+    f.mkdir("locked");
+    const QByteArrayList arguments{"-q", "-j", "4", "-m", "g8", "-d"};
+    QByteArrayList inputs;
+    for (int i = 0; i < kInputs; ++i) {
+        inputs.push_back("p" + QByteArray::number(i) + ".bmp");
+        f.writeBmp(inputs.back(), LargePicture(1600, i));
+    }
+    const auto run = [&](const QByteArray& folder, const Launch& launch) {
+        Launch with = launch;
+        with.arguments = arguments + QByteArrayList{folder} + inputs;
+        with.folder = f.path();
+        return Running(with);
+    };
+    QElapsedTimer clock;
+    clock.start();
+    ASSERT_EQ(StatusText(run("new", {}).finish().status), Exited(0));
+    const qint64 whole = clock.nsecsElapsed() / 1000;  // the moments are fractions of a run
+
+    const auto output = [](const QByteArray& folder, int i) {
+        return folder + "/p" + QByteArray::number(i) + ".g8.bin";
+    };
+    std::vector<QByteArray> olds;
+    for (int i = 0; i < kInputs; ++i) {
+        const QByteArray made = f.read(output("new", i));
+        ASSERT_EQ(made.size(), 3 * 200 * 1600);
+        // Longer than the new bytes: a put back must also give the cut tail back.
+        olds.push_back(QByteArray(made.size() * 3 / 2, char('a' + i)));
+    }
+    int interrupted = 0;
+    for (int eighth = 0; eighth < 8; ++eighth) {
+        const qint64 moment = whole * eighth / 8;
+        ASSERT_EQ(::chmod(f.at("locked").constData(), 0755), 0);
+        for (int i = 0; i < kInputs; ++i) {
+            f.write(output("locked", i), olds[i]);
+            ASSERT_EQ(::chmod(f.at(output("locked", i)).constData(), 0666), 0);
+        }
+        ASSERT_EQ(::chmod(f.at("locked").constData(), 0555), 0);
+        Running running = run("locked", {{}, {}, [] { return DropToNobody(); }});
+        ::usleep(useconds_t(moment));
+        running.signal(GetParam());
+        const Outcome o = running.finish();
+        const std::string status = StatusText(o.status);
+        if (status != Exited(0)) {
+            EXPECT_EQ(status, std::string("signal ") + ::sigabbrev_np(GetParam()));
+            ++interrupted;
+        }
+        for (int i = 0; i < kInputs; ++i) {
+            const QByteArray now = f.read(output("locked", i));
+            EXPECT_TRUE(now == olds[i] || now == f.read(output("new", i)))
+                << "p" << i << " after " << moment << " us: " << now.size() << " bytes, mixed";
+        }
+        EXPECT_EQ(f.entries("locked").size(), std::size_t(kInputs)) << "no new file";
+    }
+    ASSERT_EQ(::chmod(f.at("locked").constData(), 0755), 0);
+    EXPECT_GT(interrupted, 0) << "no run was interrupted";
 }
 
 INSTANTIATE_TEST_SUITE_P(Signals, HostileSignal, ::testing::Values(SIGINT, SIGTERM, SIGHUP),

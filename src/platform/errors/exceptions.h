@@ -6,6 +6,7 @@
 #include <QString>
 #include <exception>
 #include <string>
+#include <utility>
 
 #include "platform/errors/messages.h"
 
@@ -48,9 +49,16 @@ public:
     using Exception::Exception;
 };
 
+// A file that could not be opened, with the system's error number when the system refused it
+// (0 when the program did: a folder, a device).
 class EFOpenError : public EStreamError {
 public:
-    using EStreamError::EStreamError;
+    explicit EFOpenError(QString message, int systemError = 0)
+        : EStreamError(std::move(message)), systemError_(systemError) {}
+    int systemError() const { return systemError_; }
+
+private:
+    int systemError_;
 };
 
 class EReadError : public EStreamError {

@@ -102,6 +102,10 @@ QByteArray ReadWhole(int fd, qint64 size, qint64 limit) {
     return bytes;
 }
 
+QByteArray IdentityOf(const struct stat& st) {
+    return FileIdentityOf(st.st_dev, st.st_ino);
+}
+
 // Makes a finished rename last: the folder's entry goes to disk too. A file system that cannot
 // flush folders, or a folder that cannot be read, is left to the system.
 void FlushFolderOf(const QByteArray& path) {
@@ -127,6 +131,7 @@ struct OutputFile::State {
     QByteArray temp;    // the new file beside it until it takes the target's place
     QByteArray old;     // Overwrite: the target's bytes before, put back when the save fails
     UnfinishedFile unfinished;  // undoes the save when a signal ends the program
+    FilePlacing placing;        // may refuse the file its target's place
     qint64 written = 0;
     bool done = false;
     Descriptor fd;
@@ -137,8 +142,10 @@ struct OutputFile::State {
     void openPlain(struct stat* existing, qint64 keepLimit);
 };
 
-OutputFile::OutputFile(const QString& path, qint64 keepLimit) : state_(std::make_unique<State>()) {
+OutputFile::OutputFile(const QString& path, qint64 keepLimit, FilePlacing placing)
+    : state_(std::make_unique<State>()) {
     State& s = *state_;
+    s.placing = std::move(placing);
     const QByteArray name = EncodeFileName(path);
     if (name.isEmpty()) {
         RaiseInOutError(ENOENT);
@@ -193,6 +200,10 @@ void OutputFile::State::openPlain(struct stat* existing, qint64 keepLimit) {
     // needs no new space for them, keeping the old ones to put back if the save fails. An
     // unreadable target fails: its bytes could not be kept.
     Descriptor both = Checked(Open(target, O_RDWR));
+    if (placing) {
+        const QByteArray identity = IdentityOf(*existing);
+        placing({[&] { return identity; }, identity, [] {}});
+    }
     old = ReadWhole(both.get(), existing->st_size, keepLimit);
     way = Way::Overwrite;
     fd = std::move(both);
@@ -203,6 +214,7 @@ OutputFile::~OutputFile() {
     State& s = *state_;
     if (s.way == State::Way::Overwrite && !s.done && s.fd.isOpen()) {
         // The old bytes go back over the blocks that they had: no new space is needed.
+        const UnfinishedFile::Change change = s.unfinished.change();
         PutBack(s.fd.get(), s.old.constData(), s.old.size());
         ::fsync(s.fd.get());
     }
@@ -220,6 +232,7 @@ void OutputFile::write(const char* data, qsizetype size) {
     if (!s.fd.isOpen()) {
         RaiseInOutError(EBADF);
     }
+    const UnfinishedFile::Change change = s.unfinished.change();
     if (const int error = WriteAll(s.fd.get(), data, size)) {
         RaiseInOutError(error);
     }
@@ -235,6 +248,7 @@ void OutputFile::writeAt(qint64 offset, const char* data, qsizetype size) {
     if (!s.fd.isOpen() || s.way == State::Way::Direct) {
         RaiseInOutError(EBADF);
     }
+    const UnfinishedFile::Change change = s.unfinished.change();
     if (const int error = WriteAllAt(s.fd.get(), offset, data, size)) {
         RaiseInOutError(error);
     }
@@ -246,13 +260,23 @@ void OutputFile::close() {
     if (!s.fd.isOpen()) {
         return;
     }
-    if (s.way == State::Way::Overwrite &&
-        RetryInterrupted([&] { return ::ftruncate(s.fd.get(), s.written); }) != 0) {
-        RaiseInOutError(errno);
+    if (s.way == State::Way::Overwrite) {
+        const UnfinishedFile::Change change = s.unfinished.change();
+        if (RetryInterrupted([&] { return ::ftruncate(s.fd.get(), s.written); }) != 0) {
+            RaiseInOutError(errno);
+        }
     }
     // Every byte on disk before the new file can take the target's place.
     if (s.way != State::Way::Direct && RetryInterrupted([&] { return ::fsync(s.fd.get()); }) != 0) {
         RaiseInOutError(errno);
+    }
+    QByteArray made;
+    if (s.way == State::Way::Replace && s.placing) {
+        struct stat st {};
+        if (::fstat(s.fd.get(), &st) != 0) {
+            RaiseInOutError(errno);
+        }
+        made = IdentityOf(st);
     }
     s.done = true;
     if (s.way == State::Way::Overwrite) {
@@ -263,10 +287,22 @@ void OutputFile::close() {
         RaiseInOutError(errno);
     }
     if (s.way == State::Way::Replace) {
-        if (::rename(s.temp.constData(), s.target.constData()) != 0) {
-            RaiseInOutError(errno);
+        const auto put = [&] {
+            const UnfinishedFile::Change change = s.unfinished.change();
+            if (::rename(s.temp.constData(), s.target.constData()) != 0) {
+                RaiseInOutError(errno);
+            }
+            s.temp.clear();
+        };
+        const auto there = [&] {
+            struct stat st {};
+            return ::stat(s.target.constData(), &st) == 0 ? IdentityOf(st) : QByteArray();
+        };
+        if (s.placing) {
+            s.placing({there, made, put});
+        } else {
+            put();
         }
-        s.temp.clear();
         s.unfinished.release();
         FlushFolderOf(s.target);
     }

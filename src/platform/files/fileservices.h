@@ -3,8 +3,21 @@
 // save never costs the user the file that was there.
 #pragma once
 
+#include <QByteArray>
 #include <QString>
+#include <functional>
 #include <memory>
+
+// A file about to take its target's place. Identities are those of FileIdentityOf; for a
+// target written over in place, both are the target's, and nothing is written yet.
+struct FileInPlacing {
+    std::function<QByteArray()> there;  // the file at the target now; empty when there is none
+    QByteArray made;                    // the file that is to be there
+    std::function<void()> put;          // puts it there
+};
+// Decides whether a file may take its target's place: calls `put`, or raises to leave the
+// target as it was.
+using FilePlacing = std::function<void(const FileInPlacing&)>;
 
 class OutputFile {
 public:
@@ -15,7 +28,9 @@ public:
     // devices and pipes take the bytes as they come. Where no new file can be made in the
     // target's folder, the target's own bytes are written over, the old ones kept in memory
     // until the save is complete: EOutOfResources when they are more than `keepLimit` bytes.
-    OutputFile(const QString& path, qint64 keepLimit);
+    // `placing`, when given, decides whether the file may take its target's place (devices
+    // and descriptors are not asked).
+    OutputFile(const QString& path, qint64 keepLimit, FilePlacing placing = {});
     // An output file that was not closed is discarded: the target stays as it was (what went
     // to a device or descriptor stays there).
     ~OutputFile();

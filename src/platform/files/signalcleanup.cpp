@@ -9,6 +9,7 @@
 #include <climits>
 #include <cstring>
 #include <mutex>
+#include <thread>
 
 #include "platform/files/posix.h"
 
@@ -24,8 +25,9 @@ enum SlotState : int { kFree, kFilling, kCreating, kHeld, kRemoving };
 
 struct UnfinishedFileSlot {
     std::atomic<int> state{kFree};
-    char path[PATH_MAX + 1];  // a new file to remove, or empty
-    int fd = -1;              // a file written over in place, to get `old` back
+    std::atomic<int> changing{0};  // writes, cuts and renames of the save under way
+    char path[PATH_MAX + 1];       // a new file to remove, or empty
+    int fd = -1;                   // a file written over in place, to get `old` back
     const char* old = nullptr;
     qint64 oldSize = 0;
 };
@@ -34,7 +36,7 @@ namespace {
 
 using Slot = UnfinishedFileSlot;
 
-// Slots come in blocks that are only ever added, never moved or freed: the handler walks them
+// Slots come in blocks that are only ever added, never moved or freed: the undo walks them
 // while other threads claim and release slots, and more room is made.
 struct Block {
     Slot* entries;
@@ -44,18 +46,13 @@ struct Block {
 
 std::array<Slot, kFirstSlots> firstSlots;
 Block first{firstSlots.data(), kFirstSlots};
-static_assert(std::atomic<int>::is_always_lock_free, "the handler must not wait on a lock");
-static_assert(std::atomic<Block*>::is_always_lock_free, "the handler must not wait on a lock");
 
 std::mutex growing;      // one growth at a time
 int room = kFirstSlots;  // the slots in all blocks, under `growing`
 
-// Set once a signal is ending the program: from then on no save begins, so that none starts
-// after the handler has looked for it.
+// Set once a signal is ending the program: from then on no save begins or changes its file,
+// so that none does after the undo has looked at it.
 std::atomic<bool> ending{false};
-
-std::atomic<bool> installed{false};
-sigset_t handled;
 
 template <typename Visit>
 void ForEachSlot(Visit visit) {
@@ -66,36 +63,55 @@ void ForEachSlot(Visit visit) {
     }
 }
 
-// A claim made while the program ends on a signal: the handler may already have passed its
-// slot, so nothing more may be done; the signal ends the program in a moment.
+// A save that meets the end of the program on a signal: the undo may already have passed or
+// taken its slot, so nothing more may be done; the signal ends the program in a moment.
 [[noreturn]] void AwaitTheEnd() {
     for (;;) {
         ::pause();
     }
 }
 
-extern "C" void RemoveAndEnd(int signal) {
-    const int savedErrno = errno;
+// Undoes every held save. Each is taken between two changes of its file, the one under way
+// finished first, and no other begins: an output written in place gets all of its old bytes
+// back while no thread writes to it.
+void UndoEverySave() {
     ending.store(true);
     ForEachSlot([](Slot& slot) {
         // A file being made in another thread is held a moment later: its creation is one
-        // system call, with the signals blocked in that thread, so the handler never waits
-        // for its own thread.
+        // system call.
         while (slot.state.load() == kCreating) {
+            std::this_thread::yield();
         }
         int held = kHeld;
-        if (slot.state.compare_exchange_strong(held, kRemoving)) {
-            if (slot.fd >= 0) {
-                PutBack(slot.fd, slot.old, slot.oldSize);
-            } else {
-                ::unlink(slot.path);
-            }
+        if (!slot.state.compare_exchange_strong(held, kRemoving)) {
+            return;
+        }
+        for (int n = slot.changing.load(); n != 0; n = slot.changing.load()) {
+            slot.changing.wait(n);
+        }
+        if (slot.fd >= 0) {
+            PutBack(slot.fd, slot.old, slot.oldSize);
+        } else {
+            ::unlink(slot.path);
         }
     });
-    // The handler was reset to the default on entry: once it returns, the signal, raised
-    // again here and blocked until then, ends the program with its usual status.
-    ::raise(signal);
-    errno = savedErrno;
+}
+
+// The one thread that takes the signals, blocked in every other: it undoes the saves, then
+// ends the program with the signal's usual status.
+void AwaitSignals(sigset_t handled) {
+    int signal = 0;
+    if (::sigwait(&handled, &signal) != 0) {
+        return;  // no signal of these can come
+    }
+    UndoEverySave();
+    ::signal(signal, SIG_DFL);
+    sigset_t only;
+    sigemptyset(&only);
+    sigaddset(&only, signal);
+    ::raise(signal);  // pending until it is unblocked here
+    ::pthread_sigmask(SIG_UNBLOCK, &only, nullptr);
+    AwaitTheEnd();
 }
 
 // A free slot, now Filling, or nullptr when there is none.
@@ -118,21 +134,22 @@ void PutBack(int fd, const char* old, qint64 size) {
 }
 
 void RemoveUnfinishedFilesOn(std::initializer_list<int> numbers) {
+    sigset_t handled;
     sigemptyset(&handled);
-    for (int signal : numbers) {
-        sigaddset(&handled, signal);
-    }
-    struct sigaction action {};
-    action.sa_handler = RemoveAndEnd;
-    action.sa_mask = handled;  // one handler at a time in a thread
-    action.sa_flags = SA_RESETHAND;
+    bool any = false;
     for (int signal : numbers) {
         struct sigaction old {};
         if (::sigaction(signal, nullptr, &old) == 0 && old.sa_handler != SIG_IGN) {
-            ::sigaction(signal, &action, nullptr);
+            sigaddset(&handled, signal);
+            any = true;
         }
     }
-    installed = true;
+    if (!any) {
+        return;
+    }
+    // Blocked here, before any other thread is started, and so in every thread to come.
+    ::pthread_sigmask(SIG_BLOCK, &handled, nullptr);
+    std::thread(AwaitSignals, handled).detach();
 }
 
 void MakeRoomForUnfinishedFiles(int count) {
@@ -141,7 +158,7 @@ void MakeRoomForUnfinishedFiles(int count) {
         return;
     }
     const int more = count - room;
-    auto* block = new Block{new Slot[more], more};  // kept to the end: the handler may walk it
+    auto* block = new Block{new Slot[more], more};  // kept to the end: the undo may walk it
     Block* last = &first;
     while (Block* next = last->next.load()) {
         last = next;
@@ -151,16 +168,12 @@ void MakeRoomForUnfinishedFiles(int count) {
 }
 
 int UnfinishedFile::track(const QByteArray& path, const std::function<int()>& create) {
-    sigset_t saved;
-    if (installed) {
-        ::pthread_sigmask(SIG_BLOCK, &handled, &saved);
-    }
     Slot* slot = path.size() <= PATH_MAX ? ClaimSlot() : nullptr;
     if (slot != nullptr) {
         std::memcpy(slot->path, path.constData(), path.size());
         slot->path[path.size()] = '\0';
         slot->fd = -1;
-        // Named before it is made: a handler in another thread then waits for the creation.
+        // Named before it is made: the undo then waits for the creation.
         slot->state.store(kCreating);
         if (ending.load()) {
             slot->state.store(kFree);
@@ -172,9 +185,6 @@ int UnfinishedFile::track(const QByteArray& path, const std::function<int()>& cr
     if (slot != nullptr) {
         slot->state.store(fd >= 0 ? kHeld : kFree);
         slot_ = fd >= 0 ? slot : nullptr;
-    }
-    if (installed) {
-        ::pthread_sigmask(SIG_SETMASK, &saved, nullptr);
     }
     errno = createErrno;
     return fd;
@@ -191,11 +201,29 @@ void UnfinishedFile::trackOverwrite(int fd, const QByteArray& old) {
     slot->oldSize = old.size();
     slot->state.store(kHeld);
     slot_ = slot;
-    // Held before the first byte is written over; a handler that passed the slot before that
+    // Held before the first byte is written over; an undo that passed the slot before that
     // is ending the program, and nothing may be written any more.
     if (ending.load()) {
         AwaitTheEnd();
     }
+}
+
+UnfinishedFile::Change::Change(UnfinishedFileSlot* slot) : slot_(slot) {
+    if (slot_ != nullptr) {
+        slot_->changing.fetch_add(1);
+    }
+    // Counted first, then looked: an undo that began meanwhile waits for this change.
+    if (ending.load()) {
+        release();
+        AwaitTheEnd();
+    }
+}
+
+void UnfinishedFile::Change::release() {
+    if (slot_ != nullptr && slot_->changing.fetch_sub(1) == 1) {
+        slot_->changing.notify_all();
+    }
+    slot_ = nullptr;
 }
 
 void UnfinishedFile::release() {
@@ -203,7 +231,10 @@ void UnfinishedFile::release() {
         return;
     }
     int held = kHeld;
-    // A handler that already took the slot ends the program; it keeps the slot.
-    slot_->state.compare_exchange_strong(held, kFree);
+    const bool released = slot_->state.compare_exchange_strong(held, kFree);
     slot_ = nullptr;
+    // The undo took the save: its file and its old bytes are the undo's until the end.
+    if (!released) {
+        AwaitTheEnd();
+    }
 }

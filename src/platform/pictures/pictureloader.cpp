@@ -133,19 +133,25 @@ Picture LoadPictureStream(int fd, Picture::Kind kind, qint64 memoryLimit) {
 }
 
 OpenedPictureFile OpenPictureFile(const QString& path, OtherFiles others) {
-    const auto cannotOpen = [&] { return EFOpenError(MessageText(Message::CannotOpenFile, path)); };
+    const auto cannotOpen = [&](int systemError = 0) {
+        return EFOpenError(MessageText(Message::CannotOpenFile, path), systemError);
+    };
     const QByteArray name = EncodeFileName(path);
     const bool readStreams = others == OtherFiles::ReadAsStream;
     struct stat st {};
     // Looked at before it is opened: opening a device may already act on it.
-    if (::stat(name.constData(), &st) != 0 || S_ISDIR(st.st_mode) ||
-        (!S_ISREG(st.st_mode) && !readStreams)) {
+    if (::stat(name.constData(), &st) != 0) {
+        throw cannotOpen(errno);
+    }
+    if (S_ISDIR(st.st_mode) || (!S_ISREG(st.st_mode) && !readStreams)) {
         throw cannotOpen();
     }
     Descriptor opened(OpenToRead(name, readStreams));
+    if (!opened.isOpen()) {
+        throw cannotOpen(errno);
+    }
     auto file = std::make_unique<QFile>();
-    if (!opened.isOpen() ||
-        !file->open(opened.get(), QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
+    if (!file->open(opened.get(), QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
         throw cannotOpen();
     }
     const int fd = opened.release();  // the file closes it now
