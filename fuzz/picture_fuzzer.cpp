@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "metafile/metafilerenderer.h"
+#include "output/calcvarsreader.h"
 #include "platform/errors/exceptions.h"
 #include "platform/pictures/anypicture.h"
 #include "platform/pictures/bmpheader.h"
@@ -85,19 +86,31 @@ void Decode(const QByteArray& bytes, Picture::Kind kind) {
     }
 }
 
-// The converter's loader, which picks the reader by the content: a picture of a plain kind, or
-// one of the program's errors.
-void DecodeAny(const QByteArray& bytes) {
+// A loaded picture has a size of its own, and a bitmap's pixels are that size.
+void RequireWhole(const Picture& picture) {
+    if (picture.width() < 0 || picture.height() < 0 ||
+        (picture.isBitmap() && picture.width() > 0 && picture.height() > 0 &&
+         picture.pixels().size() != QSize(picture.width(), picture.height()))) {
+        std::abort();
+    }
+}
+
+// The converter's loader, which picks the reader by the content (and by what the name says
+// where the content names nothing): a picture of a plain kind, or one of the program's errors.
+void DecodeAny(const QByteArray& bytes, NamedAs named) {
     QBuffer buffer;
     buffer.setData(bytes);
     buffer.open(QIODevice::ReadOnly);
     try {
-        const Picture picture = DecodeAnyPicture(buffer, NamedAs::Other, kMemoryLimit);
-        if (picture.width() < 0 || picture.height() < 0 ||
-            (picture.isBitmap() && picture.width() > 0 && picture.height() > 0 &&
-             picture.pixels().size() != QSize(picture.width(), picture.height()))) {
-            std::abort();
-        }
+        RequireWhole(DecodeAnyPicture(buffer, named, kMemoryLimit));
+    } catch (const Exception&) {
+    }
+}
+
+// The converter's reader of calculator variable files.
+void DecodeCalcVariable(const QByteArray& bytes) {
+    try {
+        RequireWhole(DecodeCalcVariableFile(bytes));
     } catch (const Exception&) {
     }
 }
@@ -128,6 +141,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     Decode(bytes, Picture::Kind::Bitmap);
     Decode(bytes, Picture::Kind::Icon);
     Decode(bytes, Picture::Kind::Metafile);
-    DecodeAny(bytes);
+    DecodeAny(bytes, NamedAs::Other);
+    DecodeAny(bytes, NamedAs::Tga);
+    DecodeCalcVariable(bytes);
     return 0;
 }
