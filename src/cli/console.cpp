@@ -53,7 +53,9 @@ bool StandardErrorIsTerminal() {
 
 void WriteStandardOutput(QByteArrayView data) {
     errno = 0;
-    const std::size_t written = std::fwrite(data.data(), 1, data.size(), stdout);
+    // An empty view may have no data at all, which fwrite must not be given.
+    const std::size_t written =
+        data.isEmpty() ? 0 : std::fwrite(data.data(), 1, data.size(), stdout);
     if (written != static_cast<std::size_t>(data.size()) || std::fflush(stdout) != 0) {
         // The system's reason where it gave one; a short write without one is a full disk.
         if (errno != 0) {
