@@ -197,6 +197,23 @@ INSTANTIATE_TEST_SUITE_P(
                         return tga.left(60) + tga.right(26);
                     },
                     NamedAs::Other, "TGA image is not valid"},
+        // Plain true colour cut short: once read on past the end a byte at a time (minutes
+        // for a large picture) and taken with whatever that gave.
+        RefusedCase{"TgaPlainCutWithFooter",
+                    [] {
+                        const QByteArray tga = Fixture("picture.tga");
+                        return tga.left(40) + tga.right(26);
+                    },
+                    NamedAs::Other, "TGA image is not valid"},
+        // A fuzzer's find: a header of no picture, then the footer.
+        RefusedCase{"TgaNoPictureWithFooter",
+                    [] {
+                        return QByteArray::fromHex(
+                            "0001020146494c00ff0040000000000018000202"
+                            "40a500105a0f480003ff000000545255455649"
+                            "53494f4e2d5846494c452e00");
+                    },
+                    NamedAs::Tga, "TGA image is not valid"},
         RefusedCase{"TgaIndexOutsideTheMap",
                     [] {
                         QByteArray tga = Fixture("imagemagick-mapped.tga");

@@ -26,7 +26,9 @@ Picture DecodeStreamed(int fd, NamedAs named, qint64 memoryLimit) {
 }
 
 // A TGA file: one with the 2.0 footer (`format` "tga"), or one whose content names no format
-// or passes the icon reader's weak test when its name says TGA. Nothing when it is none.
+// or passes the icon reader's weak test when its name says TGA. Nothing when it is none. Our
+// decoder takes every TGA file: Qt's reader reads on past the end of a short file a byte at a
+// time, for minutes.
 std::optional<Picture> DecodeAsTga(QIODevice& device, const QByteArray& format, NamedAs named,
                                    qint64 memoryLimit) {
     const bool footer = format == "tga";
@@ -34,12 +36,11 @@ std::optional<Picture> DecodeAsTga(QIODevice& device, const QByteArray& format, 
     if (!footer && !(unnamed && named == NamedAs::Tga)) {
         return std::nullopt;
     }
-    const std::optional<TgaHeader> header = ReadTgaHeader(device);
-    if (header && !(footer && QtReadsTga(*header))) {
+    if (const std::optional<TgaHeader> header = ReadTgaHeader(device)) {
         return DecodeTga(device, *header, memoryLimit);
     }
     if (footer) {
-        return DecodeImage(device, format, memoryLimit);  // Qt's reader, or its complaint
+        throw EInvalidGraphic(MessageText(Message::ImageNotValid, "TGA"));
     }
     return std::nullopt;
 }

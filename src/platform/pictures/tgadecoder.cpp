@@ -179,10 +179,6 @@ std::optional<TgaHeader> ReadTgaHeader(QIODevice& device) {
     return h;
 }
 
-bool QtReadsTga(const TgaHeader& header) {
-    return header.imageType == 2 && (header.bitsPerPixel == 24 || header.bitsPerPixel == 32);
-}
-
 Picture DecodeTga(QIODevice& device, const TgaHeader& header, qint64 memoryLimit) {
     // The pixels as stored, then as an image: counted at four bytes each for both.
     if (!PixelsFit(header.width, header.height, 8, memoryLimit)) {

@@ -34,10 +34,6 @@ struct TgaHeader {
 // position stays.
 std::optional<TgaHeader> ReadTgaHeader(QIODevice& device);
 
-// Whether Qt's reader takes the picture: plain true colour of 24 or 32 bits whose file ends
-// with the 2.0 footer (the caller knows that).
-bool QtReadsTga(const TgaHeader& header);
-
 // Decodes the TGA picture at the device's position (ReadTgaHeader's), as DecodeImage gives
 // pictures: ARGB32 straight when it has alpha, else RGB32. Raises EOutOfResources when the
 // picture would take more than `memoryLimit` bytes, and EInvalidGraphic "TGA image is not
