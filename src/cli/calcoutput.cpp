@@ -92,16 +92,21 @@ std::vector<CalcFile> CalcFiles(const CliOptions& options, const QString& input,
 }
 
 std::optional<Picture> LoadCalcVariableFile(const QString& path) {
-    // Only a plain file is looked into, so that no stream is read away from the loaders.
-    QFile file(path);
-    if (!QFileInfo(file).isFile() || !file.open(QIODevice::ReadOnly) ||
-        !StartsAsCalcVariableFile(file.peek(8))) {
+    // Only a plain file is looked into, so that no stream is read away from the loaders; what
+    // cannot be opened is theirs to report.
+    std::unique_ptr<QFile> file;
+    try {
+        file = OpenPictureFile(path, OtherFiles::Refuse).file;
+    } catch (const EFOpenError&) {
         return std::nullopt;
     }
-    if (file.size() > kLargestCalcFile) {
+    if (!StartsAsCalcVariableFile(file->peek(8))) {
+        return std::nullopt;
+    }
+    if (file->size() > kLargestCalcFile) {
         throw Exception(QStringLiteral("The calculator file is too large."));
     }
-    return DecodeCalcVariableFile(file.readAll());
+    return DecodeCalcVariableFile(file->readAll());
 }
 
 Picture LoadPictureBin(const QString& path, const CliOptions& options) {

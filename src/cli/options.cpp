@@ -153,7 +153,7 @@ QString ExcludeEachOther(const char* first, const char* second) {
 
 // One option of the command line: its names, the name of its value (none for a switch) and
 // its line in --help.
-struct OptionSpec {
+struct OptionEntry {
     const char* shortName;  // nullptr for none
     const char* longName;
     const char* valueName;    // nullptr for a switch
@@ -161,7 +161,7 @@ struct OptionSpec {
 };
 
 // The options in the order of --help.
-constexpr OptionSpec kOptions[] = {
+constexpr OptionEntry kOptions[] = {
     {"m", "mode", "MODE", nullptr},
     {"o", "output", "PATH",
      "The output file; only with one FILE and one mode. \"-\" writes to "
@@ -263,17 +263,17 @@ constexpr OptionSpec kOptions[] = {
      "FILEs."},
 };
 
-QCommandLineOption OptionOf(const OptionSpec& spec) {
+QCommandLineOption OptionOf(const OptionEntry& entry) {
     QStringList names;
-    if (spec.shortName) {
-        names << QLatin1String(spec.shortName);
+    if (entry.shortName) {
+        names << QLatin1String(entry.shortName);
     }
-    names << QLatin1String(spec.longName);
+    names << QLatin1String(entry.longName);
     const QString description =
-        spec.description ? QString::fromUtf8(spec.description)
-                         : QStringLiteral("%1 (default all).").arg(Choices(ModeNames(true)));
+        entry.description ? QString::fromUtf8(entry.description)
+                          : QStringLiteral("%1 (default all).").arg(Choices(ModeNames(true)));
     return QCommandLineOption(names, description,
-                              spec.valueName ? QLatin1String(spec.valueName) : QString());
+                              entry.valueName ? QLatin1String(entry.valueName) : QString());
 }
 
 void DescribeCommandLine(QCommandLineParser& parser) {
@@ -281,8 +281,8 @@ void DescribeCommandLine(QCommandLineParser& parser) {
         QStringLiteral("Converts pictures (BMP, PNG, GIF, JPEG, TGA, TIFF, WebP, PBM, PGM, PPM, "
                        "XPM, XBM) into picture BIN files for TI calculators: black and white, "
                        "4-level gray or 8-level gray."));
-    for (const OptionSpec& spec : kOptions) {
-        parser.addOption(OptionOf(spec));
+    for (const OptionEntry& entry : kOptions) {
+        parser.addOption(OptionOf(entry));
     }
     parser.addHelpOption();
     parser.addVersionOption();

@@ -78,15 +78,6 @@ void AppendField(QByteArray& out, QByteArrayView text, int size) {
     out += QByteArray(size - cut.size(), '\0');
 }
 
-// The sum of the bytes, modulo 65536: the checksum of both families.
-int ByteSum(QByteArrayView bytes) {
-    quint16 sum = 0;
-    for (char b : bytes) {
-        sum += static_cast<unsigned char>(b);
-    }
-    return sum;
-}
-
 void Append68kEntry(QByteArray& out, quint32 offset, QByteArrayView name, char type, char attribute,
                     int count) {
     AppendLe32(out, offset);
@@ -120,7 +111,7 @@ QByteArray File68k(const CalcFileHeader& header, const std::vector<CalcVariable>
     for (const CalcVariable& variable : variables) {
         out += QByteArray(4, '\0');
         out += variable.data;
-        AppendLe16(out, ByteSum(variable.data));
+        AppendLe16(out, CalcChecksum(variable.data));
     }
     return out;
 }
@@ -142,7 +133,7 @@ QByteArray File83(const CalcFileHeader& header, const std::vector<CalcVariable>&
     AppendField(out, header.comment, k83CommentSize);
     AppendLe16(out, int(section.size()));
     out += section;
-    AppendLe16(out, ByteSum(section));
+    AppendLe16(out, CalcChecksum(section));
     return out;
 }
 
@@ -316,4 +307,12 @@ std::vector<CalcVariable> PlaneVariables(Calculator calculator, const PlaneNamin
         }
     }
     return variables;
+}
+
+int CalcChecksum(QByteArrayView bytes) {
+    quint16 sum = 0;
+    for (char b : bytes) {
+        sum += static_cast<unsigned char>(b);
+    }
+    return sum;
 }

@@ -61,6 +61,10 @@ QByteArray Pic83(QByteArrayView plane);
 // The name token of Pic1 .. Pic9, Pic0: 60 00 .. 60 08, 60 09.
 QByteArray Pic83Token(int number);
 
+// The sum of the bytes modulo 65536: the checksum of a variable's data (68k) and of the data
+// section (TI-83 Plus family).
+int CalcChecksum(QByteArrayView bytes);
+
 // The file with `variables`, in that order. A 68k file with several variables, or any file
 // when `group`, is a group: the folder's entry first. A TI-83 Plus file holds them one after
 // another either way.

@@ -28,14 +28,6 @@ quint32 Le32(QByteArrayView b, qsizetype at) {
     return quint32(Le16(b, at)) | quint32(Le16(b, at + 2)) << 16;
 }
 
-int Sum(QByteArrayView bytes) {
-    quint16 sum = 0;
-    for (char c : bytes) {
-        sum += static_cast<unsigned char>(c);
-    }
-    return sum;
-}
-
 // `count` bytes at `at`, or the refusal of a file that ends before them.
 QByteArrayView Take(QByteArrayView bytes, qsizetype at, qsizetype count) {
     if (at < 0 || count < 0 || at + count > bytes.size()) {
@@ -80,7 +72,7 @@ std::vector<Plane> Planes68k(QByteArrayView bytes) {
         const qsizetype at = qsizetype(Le32(entry, 0)) + 4;
         const int length = Be16(Take(bytes, at, 2), 0);
         const QByteArrayView data = Take(bytes, at, 2 + length);
-        if (Le16(Take(bytes, at + 2 + length, 2), 0) != Sum(data)) {
+        if (Le16(Take(bytes, at + 2 + length, 2), 0) != CalcChecksum(data)) {
             Damaged(QStringLiteral("a variable's checksum is wrong"));
         }
         planes.push_back(Pic68kPlane(data));
@@ -98,7 +90,7 @@ struct Variable83 {
 std::vector<Variable83> Variables83(QByteArrayView bytes) {
     const int length = Le16(Take(bytes, 53, 2), 0);
     const QByteArrayView section = Take(bytes, 55, length);
-    if (Le16(Take(bytes, 55 + length, 2), 0) != Sum(section)) {
+    if (Le16(Take(bytes, 55 + length, 2), 0) != CalcChecksum(section)) {
         Damaged(QStringLiteral("its checksum is wrong"));
     }
     std::vector<Variable83> variables;
