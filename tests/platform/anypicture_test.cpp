@@ -235,6 +235,20 @@ INSTANTIATE_TEST_SUITE_P(
                     "GIF image is not valid"}),
     [](const auto& info) { return std::string(info.param.name); });
 
+// The fuzzer's TGA finds: each read on past the end of its few bytes for a minute or more.
+TEST(AnyPicture, FuzzFoundTgaFilesAreRefusedAsTga) {
+    const QStringList files =
+        FilesUnder(QStringLiteral(PENUMBRIX_FUZZ_CORPUS), {QStringLiteral("regress-tga-*.tga")});
+    ASSERT_EQ(files.size(), 4);
+    for (const QString& file : files) {
+        SCOPED_TRACE(file.toStdString());
+        for (NamedAs named : {NamedAs::Other, NamedAs::Tga}) {
+            ExpectRaises<EInvalidGraphic>([&] { Decode(Contents(file), named); },
+                                          QStringLiteral("TGA image is not valid"));
+        }
+    }
+}
+
 TEST(AnyPicture, EmptyFileNamedBmpIsAnEmptyPicture) {
     const Picture loaded = Decode(QByteArray(), NamedAs::Bitmap);
 

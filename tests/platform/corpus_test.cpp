@@ -77,6 +77,7 @@ TEST(Corpus, FuzzFindingsGiveTheirErrors) {
         {"regress-wmf-largest-record.wmf", "EInvalidGraphic Metafile is not valid"},
         // libwmf read a null font in its text drawing: its child process dies, the load fails.
         {"regress-wmf-text-null.wmf", "EInvalidGraphic Metafile is not valid"},
+        {"regress-wmf-text-draw.wmf", "EInvalidGraphic Metafile is not valid"},
         // 138240 x 19968 pixels: within the memory bound of a large machine but beyond what
         // gd counts in int; libwmf drew on into the canvas that gd had refused.
         {"regress-wmf-beyond-gd.wmf", "EOutOfResources Out of system resources"},
