@@ -5,6 +5,7 @@
 #include "clifixture.h"
 #include "corpusfiles.h"
 #include "formatpicture.h"
+#include "pictures.h"
 
 namespace {
 
@@ -153,6 +154,21 @@ TEST_F(InputFormats, FileThatNoReaderTakesFailsAlone) {
               "penumbrix-convert: broken.bmp: Bitmap image is not valid.\n"
               "Converted 1 of 3 pictures into 1 file; 2 failed.\n");
     EXPECT_EQ(read("sprite.bw.bin"), convertedAsBmp(FormatPicture()).split('|')[0]);
+}
+
+// A cut JPEG fails like every cut picture, with our message alone: libjpeg's warning that it
+// filled the rest in does not reach the terminal, and messages keep the inputs' order.
+TEST_F(InputFormats, CutJpegFailsWithOurMessageOnly) {
+    const QByteArray jpeg = ImageBytes(Noise(Filled(64, 48, 0), 1), "jpeg");
+    writeFile("cut.jpg", jpeg.left(jpeg.size() * 6 / 10));
+    writeFile("whole.jpg", jpeg);
+
+    const Outcome r = run({"-m", "bw", "-j", "2", "cut.jpg", "whole.jpg"});
+
+    EXPECT_EQ(r.exitCode, 1);
+    EXPECT_EQ(r.err,
+              "penumbrix-convert: cut.jpg: JPEG image is not valid.\n"
+              "Converted 1 of 2 pictures into 1 file; 1 failed.\n");
 }
 
 // A PNG of a few bytes that declares 1000000 x 1000000 pixels is refused before it is decoded.

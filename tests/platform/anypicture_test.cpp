@@ -6,11 +6,13 @@
 #include <QBuffer>
 #include <QDir>
 #include <QFile>
+#include <QImageReader>
 #include <QTemporaryDir>
 
 #include "corpusfiles.h"
 #include "expectraises.h"
 #include "formatpicture.h"
+#include "pictures.h"
 #include "platform/errors/exceptions.h"
 #include "platform/pictures/anypicture.h"
 
@@ -179,6 +181,16 @@ QByteArray Text() {
     return "This is not a picture at all.";
 }
 
+// A picture with enough data that a cut leaves its header whole.
+QByteArray NoiseIn(const char* format) {
+    return ImageBytes(Noise(Filled(64, 48, 0), 1), format);
+}
+
+// The first `percent` of the bytes.
+QByteArray Cut(const QByteArray& bytes, int percent) {
+    return bytes.left(bytes.size() * percent / 100);
+}
+
 INSTANTIATE_TEST_SUITE_P(
     Contents, Refused,
     ::testing::Values(
@@ -232,7 +244,22 @@ INSTANTIATE_TEST_SUITE_P(
         RefusedCase{"PngCut", [] { return ImageBytes(FormatPicture(), "png").left(60); },
                     NamedAs::Other, "PNG image is not valid"},
         RefusedCase{"GifCut", [] { return Fixture("picture.gif").left(30); }, NamedAs::Other,
-                    "GIF image is not valid"}),
+                    "GIF image is not valid"},
+        // Cut where the readers fill in the rest and say they succeeded: libjpeg warns, the
+        // GIF and XBM readers say nothing.
+        RefusedCase{"JpegCut", [] { return Cut(NoiseIn("jpeg"), 60); }, NamedAs::Other,
+                    "JPEG image is not valid"},
+        RefusedCase{"GifCutInItsData", [] { return Cut(Fixture("picture.gif"), 80); },
+                    NamedAs::Other, "GIF image is not valid"},
+        RefusedCase{"XbmCut", [] { return Cut(NoiseIn("xbm"), 10); }, NamedAs::Other,
+                    "XBM image is not valid"},
+        RefusedCase{"XbmCutAfterItsHeader", [] { return Cut(NoiseIn("xbm"), 90); }, NamedAs::Other,
+                    "XBM image is not valid"},
+        // Formats that Qt's plugins read but the programs do not document.
+        RefusedCase{"Wbmp", [] { return NoiseIn("wbmp"); }, NamedAs::Other,
+                    "Unknown picture format"},
+        RefusedCase{"Icns", [] { return NoiseIn("icns"); }, NamedAs::Other,
+                    "Unknown picture format"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // The fuzzer's TGA finds: each read on past the end of its few bytes for a minute or more.
@@ -247,6 +274,26 @@ TEST(AnyPicture, FuzzFoundTgaFilesAreRefusedAsTga) {
                                           QStringLiteral("TGA image is not valid"));
         }
     }
+}
+
+// The whole files of the cut ones above decode.
+TEST(AnyPicture, UncutFilesDecode) {
+    for (const char* format : {"jpeg", "xbm"}) {
+        EXPECT_EQ(Decode(NoiseIn(format)).width(), 64) << format;
+    }
+    EXPECT_EQ(Decode(Fixture("picture.gif")).width(), 13);
+}
+
+// Qt's readers refuse pictures over a limit of their own even while they only look at the
+// content; a 6000 x 6000 XBM is over Qt's first limit, and within ours.
+TEST(AnyPicture, LargePictureIsSniffedWithinOurLimit) {
+    QImageReader::setAllocationLimit(128);  // as a program starts
+    const QByteArray xbm = ImageBytes(Filled(6000, 6000, 0xffffffff, QImage::Format_Mono), "xbm");
+
+    const Picture loaded = Decode(xbm);
+
+    EXPECT_EQ(loaded.width(), 6000);
+    EXPECT_EQ(loaded.height(), 6000);
 }
 
 TEST(AnyPicture, EmptyFileNamedBmpIsAnEmptyPicture) {

@@ -13,9 +13,18 @@
 
 namespace {
 
-// Drawings have no pixels of their own to convert; they are not pictures for the converter.
-bool IsDrawing(const QByteArray& format) {
-    return format == "svg" || format == "svgz";
+// The formats that Qt's readers decode for us, as Qt names them: those the programs document.
+// Whatever else Qt's plugins happen to read (MNG, ICNS, WBMP, SVG, ...) is no picture to them:
+// each reader is more code that a hostile file can reach, and drawings have no pixels to
+// convert.
+bool Documented(const QByteArray& format) {
+    for (const char* known :
+         {"png", "gif", "jpeg", "tiff", "webp", "pbm", "pgm", "ppm", "xpm", "xbm"}) {
+        if (format == known) {
+            return true;
+        }
+    }
+    return false;
 }
 
 Picture DecodeStreamed(int fd, NamedAs named, qint64 memoryLimit) {
@@ -82,6 +91,7 @@ Picture DecodeAnyPicture(QIODevice& device, NamedAs named, qint64 memoryLimit) {
         device.seek(start);
         return DecodePicture(device, Picture::Kind::Bitmap, memoryLimit);
     };
+    LetImageReadersTake(memoryLimit);  // a reader may refuse a large picture while it sniffs
     const QByteArray format = ImageFormatOf(device);
     if (std::optional<Picture> tga = DecodeAsTga(device, format, named, memoryLimit)) {
         return std::move(*tga);
@@ -95,7 +105,7 @@ Picture DecodeAnyPicture(QIODevice& device, NamedAs named, qint64 memoryLimit) {
             return unknown();
         }
     }
-    if (format.isEmpty() || IsDrawing(format)) {
+    if (!Documented(format)) {
         return unknown();
     }
     return DecodeImage(device, format, memoryLimit);

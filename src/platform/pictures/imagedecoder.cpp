@@ -10,6 +10,8 @@
 
 #include "platform/errors/exceptions.h"
 #include "platform/limits/memorylimit.h"
+#include "platform/pictures/imagechecks.h"
+#include "platform/pictures/readerwarnings.h"
 
 namespace {
 
@@ -95,6 +97,7 @@ QByteArray ImageFormatOf(QIODevice& device) {
         return QByteArrayLiteral("tga");
     }
     const qint64 start = device.pos();
+    const ReaderWarnings dropped;  // what a reader says of content that is not its format
     QImageReader reader(&device);
     reader.setDecideFormatFromContent(true);
     const QByteArray format = reader.canRead() ? reader.format() : QByteArray();
@@ -104,6 +107,11 @@ QByteArray ImageFormatOf(QIODevice& device) {
 
 Picture DecodeImage(QIODevice& device, const QByteArray& format, qint64 memoryLimit) {
     LetImageReadersTake(memoryLimit);
+    const auto notValid = [&] {
+        return EInvalidGraphic(MessageText(Message::ImageNotValid, DisplayName(format)));
+    };
+    const ReaderWarnings warnings;
+    const qint64 start = device.pos();
     QImageReader reader(&device, format);
     reader.setAutoDetectImageFormat(false);
     reader.setAutoTransform(false);
@@ -112,10 +120,13 @@ Picture DecodeImage(QIODevice& device, const QByteArray& format, qint64 memoryLi
     if (size.isValid() && !DeclaredFits(size, reader.imageFormat(), memoryLimit)) {
         throw EOutOfResources();
     }
+    if (!ImageDataIsWhole(device, start, format, size)) {
+        throw notValid();
+    }
     try {
         QImage image;
-        if (!reader.read(&image)) {
-            throw EInvalidGraphic(MessageText(Message::ImageNotValid, DisplayName(format)));
+        if (!reader.read(&image) || warnings.reportDamage()) {
+            throw notValid();
         }
         const QImage::Format kept = KeptFormat(image);
         if (image.format() != kept) {
