@@ -452,8 +452,26 @@ TEST_P(Hostile, EndsAsItShouldAndKeepsEveryByte) {
 INSTANTIATE_TEST_SUITE_P(Cases, Hostile, ::testing::ValuesIn(kCases),
                          [](const auto& info) { return std::string(info.param.name); });
 
-// 5. A stream that never ends stops at the memory bound, here the address space's limit.
-TEST(HostileStream, EndlessDeviceRunsOutOfResources) {
+// A FIFO whose writer gives `head`, then zeros for as long as anyone reads them.
+void EndlessFifo(const Folder& f, const char* name, const QByteArray& head) {
+    ASSERT_EQ(::mkfifo(f.at(name).constData(), 0600), 0);
+    std::fflush(nullptr);
+    if (::fork() == 0) {  // ends at the first write after the program stops reading
+        const int fd = ::open(f.at(name).constData(), O_WRONLY);
+        const QByteArray zeros(1 << 16, 0);
+        bool writing = fd >= 0 && ::write(fd, head.constData(), head.size()) == head.size();
+        while (writing) {
+            writing = ::write(fd, zeros.constData(), zeros.size()) > 0;
+        }
+        ::_exit(0);
+    }
+}
+
+// 4. A stream is read only as far as the picture at its start declares: endless zeros fail at
+// once as a file of zeros does, a picture followed by endless bytes converts, and a header
+// that declares more than the bound (here the address space's limit) is refused before its
+// pixels are read. A stream read to its end would run into the bound in each case.
+TEST(HostileStream, EndlessStreamIsReadOnlyAsFarAsItsPictureDeclares) {
     if (kSanitized) {
         GTEST_SKIP() << "the sanitizers need more address space than the limit leaves";
     }
@@ -461,13 +479,27 @@ TEST(HostileStream, EndlessDeviceRunsOutOfResources) {
     ASSERT_TRUE(dir.isValid());
     const Folder f(dir.path());
     f.link("/dev/zero", "z.bmp");
-    const Outcome o = RunIn(f, {{"-q", "-m", "bw", "z.bmp"}, {}, [] {
+    f.link("/dev/zero", "z.png");
+    EndlessFifo(f, "picture.bmp", BmpBytes(ExamplePicture()));
+    QByteArray huge = BmpBytes(ExamplePicture()).left(54);
+    const char size[8] = {'\x30', '\x75', 0, 0, '\x30', '\x75', 0, 0};  // 30000 x 30000
+    huge.replace(18, 8, QByteArray(size, 8));
+    EndlessFifo(f, "huge.bmp", huge);
+
+    const Outcome o = RunIn(f, {{"-m", "g4", "z.bmp", "z.png", "picture.bmp", "huge.bmp"}, {}, [] {
                                     const rlimit limit{rlim_t(1) << 30, rlim_t(1) << 30};
                                     return ::setrlimit(RLIMIT_AS, &limit) == 0;
                                 }});
+    while (::wait(nullptr) > 0) {
+    }
+
     EXPECT_EQ(StatusText(o.status), Exited(1));
-    EXPECT_EQ(o.err, "penumbrix-convert: z.bmp: Out of system resources.\n");
-    EXPECT_EQ(f.entries(), (Entries{"z.bmp"}));
+    EXPECT_EQ(o.err,
+              "penumbrix-convert: z.bmp: Bitmap image is not valid.\n"
+              "penumbrix-convert: z.png: Unknown picture format.\n"
+              "penumbrix-convert: huge.bmp: Out of system resources.\n"
+              "Converted 1 of 4 pictures into 1 file; 3 failed.\n");
+    EXPECT_EQ(f.read("picture.g4.bin"), kExampleG4);
 }
 
 // Two names of one folder that no path shows: `b` is `a` mounted once more, in a mount

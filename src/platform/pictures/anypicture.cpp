@@ -3,10 +3,13 @@
 #include <QBuffer>
 #include <QFileInfo>
 #include <QIODevice>
+#include <algorithm>
+#include <limits>
 #include <optional>
 #include <utility>
 
 #include "platform/errors/exceptions.h"
+#include "platform/pictures/bmpheader.h"
 #include "platform/pictures/imagedecoder.h"
 #include "platform/pictures/pictureloader.h"
 #include "platform/pictures/tgadecoder.h"
@@ -27,8 +30,47 @@ bool Documented(const QByteArray& format) {
     return false;
 }
 
+// What a stream's first bytes are enough to tell its format by.
+constexpr qint64 kStreamSniffBytes = 64 * 1024;
+constexpr qint64 kToTheEnd = std::numeric_limits<qint64>::max();
+
+// How many bytes of a stream that began with `first` are read: as far as a BMP file's headers
+// declare; to the end for other formats (within the memory bound); and nothing more for
+// content that names no format, which fails as a file of it would, without reading endless
+// junk (/dev/zero) to the bound. TGA has no signature: a header that may be one reads on.
+qint64 StreamExtent(const QByteArray& first, qint64 memoryLimit) {
+    if (first.size() < kStreamSniffBytes) {
+        return first.size();  // the stream has ended
+    }
+    QByteArray bytes = first;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::ReadOnly);
+    if (StartsAsBitmap(buffer)) {
+        qint64 declared = 0;
+        try {
+            declared = BmpDeclaredLength(buffer);
+        } catch (const Exception&) {
+            return first.size();  // its headers fail the same with any length
+        }
+        if (declared > memoryLimit) {
+            throw EOutOfResources();
+        }
+        return declared < 0 ? kToTheEnd : std::max<qint64>(declared, first.size());
+    }
+    const QByteArray format = ImageFormatOf(buffer);
+    if (Documented(format) || format == "ico" || format == "cur" || ReadTgaHeader(buffer)) {
+        return kToTheEnd;
+    }
+    return first.size();
+}
+
+// A stream is read only as far as the picture at its start declares.
 Picture DecodeStreamed(int fd, NamedAs named, qint64 memoryLimit) {
-    QByteArray bytes = ReadPictureStream(fd, memoryLimit);
+    QByteArray bytes;
+    ReadStreamInto(fd, bytes, kStreamSniffBytes, memoryLimit);
+    LetImageReadersTake(memoryLimit);
+    ReadStreamInto(fd, bytes, StreamExtent(bytes, memoryLimit), memoryLimit);
+    CheckStreamGaveBytes(bytes);
     QBuffer buffer(&bytes);
     buffer.open(QIODevice::ReadOnly);
     return DecodeAnyPicture(buffer, named, memoryLimit);

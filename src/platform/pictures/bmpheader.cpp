@@ -258,9 +258,11 @@ EBmpNotValid::EBmpNotValid(BmpRefusal reason)
 EBmpCut::EBmpCut(BmpRefusal reason)
     : EReadError(MessageText(Message::StreamReadError)), reason_(reason) {}
 
-BmpHeader ReadBmpHeader(QIODevice& device) {
+namespace {
+
+// ReadBmpHeader for a file of `length` bytes from the device's position.
+BmpHeader ReadHeaderOfLength(QIODevice& device, qint64 length) {
     const qint64 start = device.pos();
-    const qint64 length = device.size() - start;
     const qint32 pixelOffset = ReadFileHeader(device);
     const InfoHeader info = ReadInfoHeader(device, length);
     const Layout layout = CheckDecodable(info);
@@ -297,4 +299,24 @@ BmpHeader ReadBmpHeader(QIODevice& device) {
         header.format = header.masks[3] != 0 ? QImage::Format_ARGB32 : QImage::Format_RGB32;
     }
     return header;
+}
+
+}  // namespace
+
+BmpHeader ReadBmpHeader(QIODevice& device) {
+    return ReadHeaderOfLength(device, device.size() - device.pos());
+}
+
+qint64 BmpDeclaredLength(QIODevice& device) {
+    // As if the file went on for ever: only what the headers say counts.
+    constexpr qint64 kEndless = std::numeric_limits<qint64>::max() / 4;
+    const BmpHeader header = ReadHeaderOfLength(device, kEndless);
+    if (header.runLength) {
+        return -1;
+    }
+    const qint64 rowBytes = (qint64(header.width) * header.bitCount + 31) / 32 * 4;
+    if (rowBytes > 0 && header.height > (kEndless - header.dataStart) / rowBytes) {
+        return kEndless;
+    }
+    return header.dataStart + rowBytes * header.height;
 }

@@ -77,3 +77,9 @@ struct BmpHeader {
 // EReadError, Message::StreamReadError) for a file shorter than its headers, its colour table
 // or its uncompressed pixel data. Leaves the position anywhere.
 BmpHeader ReadBmpHeader(QIODevice& device);
+
+// How many bytes from its start the BMP file at the device's position takes, as its headers
+// declare: up to the end of its uncompressed pixels; -1 for run-length pixels, whose end only
+// they tell. Raises as ReadBmpHeader, but never for the file's end, which it does not take for
+// the picture's: a stream is read only this far.
+qint64 BmpDeclaredLength(QIODevice& device);

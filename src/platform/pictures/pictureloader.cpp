@@ -9,6 +9,7 @@
 #include <QFileInfo>
 #include <algorithm>
 #include <cerrno>
+#include <limits>
 #include <new>
 #include <utility>
 
@@ -92,36 +93,45 @@ Picture DecodePicture(QIODevice& device, Picture::Kind kind, qint64 memoryLimit)
     }
 }
 
-QByteArray ReadPictureStream(int fd, qint64 memoryLimit) {
-    constexpr qsizetype kChunk = qsizetype(1) << 20;
-    QByteArray bytes;
+void ReadStreamInto(int fd, QByteArray& bytes, qint64 wanted, qint64 memoryLimit) {
+    constexpr qint64 kChunk = qint64(1) << 20;
     try {
-        for (;;) {
+        while (bytes.size() < wanted) {
             if (bytes.size() > memoryLimit) {
                 throw EOutOfResources();
             }
             const qsizetype had = bytes.size();
-            if (had + kChunk > bytes.capacity()) {
-                bytes.reserve(std::max(2 * bytes.capacity(), had + kChunk));  // in few steps
+            const qsizetype step = qsizetype(std::min(kChunk, wanted - had));
+            if (had + step > bytes.capacity()) {
+                bytes.reserve(std::max(2 * bytes.capacity(), had + step));  // in few steps
             }
-            bytes.resize(had + kChunk);
+            bytes.resize(had + step);
             const ssize_t n =
-                RetryInterrupted([&] { return ::read(fd, bytes.data() + had, kChunk); });
+                RetryInterrupted([&] { return ::read(fd, bytes.data() + had, step); });
             if (n < 0) {
                 throw EReadError(MessageText(Message::StreamReadError));
             }
             bytes.truncate(had + n);
             if (n == 0) {
-                break;
+                return;
             }
         }
     } catch (const std::bad_alloc&) {
         throw EOutOfResources();
     }
+}
+
+void CheckStreamGaveBytes(const QByteArray& bytes) {
     // Only a file can be empty: a stream that gives nothing gave no picture.
     if (bytes.isEmpty()) {
         throw EReadError(MessageText(Message::StreamReadError));
     }
+}
+
+QByteArray ReadPictureStream(int fd, qint64 memoryLimit) {
+    QByteArray bytes;
+    ReadStreamInto(fd, bytes, std::numeric_limits<qint64>::max(), memoryLimit);
+    CheckStreamGaveBytes(bytes);
     return bytes;
 }
 

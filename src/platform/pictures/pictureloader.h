@@ -53,8 +53,15 @@ OpenedPictureFile OpenPictureFile(const QString& path, OtherFiles others);
 Picture LoadPictureFile(const QString& path, OtherFiles others = OtherFiles::Refuse,
                         qint64 memoryLimit = PictureMemoryLimit());
 
-// Reads the descriptor to its end. Raises EOutOfResources once more than `memoryLimit` bytes
-// arrive, EReadError (Message::StreamReadError) when reading fails or gives no bytes at all.
+// Reads on from the descriptor into `bytes` until they are `wanted` bytes or the descriptor
+// ends. Raises EOutOfResources once more than `memoryLimit` bytes arrive, EReadError
+// (Message::StreamReadError) when reading fails.
+void ReadStreamInto(int fd, QByteArray& bytes, qint64 wanted, qint64 memoryLimit);
+
+// EReadError (Message::StreamReadError) for a stream that gave no bytes at all.
+void CheckStreamGaveBytes(const QByteArray& bytes);
+
+// Reads the descriptor to its end, as ReadStreamInto, then CheckStreamGaveBytes.
 QByteArray ReadPictureStream(int fd, qint64 memoryLimit = PictureMemoryLimit());
 
 // ReadPictureStream, then decodes what it gave as a picture of the kind as DecodePicture.
