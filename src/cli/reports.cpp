@@ -33,7 +33,7 @@ InfoFigures InfoFiguresOf(const QString& input, QSize loaded, const CliOptions& 
     const int w = info.size.width();
     const int h = info.size.height();
     if (work.sheet(w, h)) {
-        info.tiles = int(TileRects(w, h, work.tiles).size());
+        info.tiles = TileCount(w, h, work.tiles);
         info.tile = work.tiles;
     }
     std::vector<std::pair<QString, TGrayMode>> files;

@@ -20,10 +20,10 @@ struct InfoFigures {
         int bytesPerRow = 0;
         qint64 size = 0;  // the whole file: every tile of a sheet
     };
-    QString input;  // as given on the command line
-    QSize loaded;   // the picture's own size
-    QSize size;     // after fitting
-    int tiles = 0;  // 0: not a sheet
+    QString input;     // as given on the command line
+    QSize loaded;      // the picture's own size
+    QSize size;        // after fitting
+    qint64 tiles = 0;  // 0: not a sheet
     QSize tile;
     std::vector<File> files;  // in the order of the outputs
 };

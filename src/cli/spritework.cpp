@@ -95,7 +95,7 @@ Sprite MakeSprite(Picture loaded, const SpriteWork& work, const std::vector<TGra
     sprite.width = picture.width();
     sprite.height = picture.height();
     if (work.tiles.isValid()) {
-        TileRects(sprite.width, sprite.height, work.tiles);  // refuses a size before the work
+        TileCount(sprite.width, sprite.height, work.tiles);  // refuses a size before the work
     }
     if (work.mask) {
         sprite.mask = Picture::bitmap(TransparencyMask(picture));

@@ -35,11 +35,14 @@ std::vector<QRect> TileRects(int width, int height, QSize tile) {
     return tiles;
 }
 
+qint64 TileCount(int width, int height, QSize tile) {
+    CheckTileSize(width, height, tile);
+    return qint64(width / tile.width()) * (height / tile.height());
+}
+
 QByteArray PackTileSheet(const Picture& rendition, TGrayMode mode, QSize tile) {
     // The tiles are walked in place of listed: a list of small tiles would outgrow the bytes.
-    CheckTileSize(rendition.width(), rendition.height(), tile);
-    const qint64 count =
-        qint64(rendition.width() / tile.width()) * (rendition.height() / tile.height());
+    const qint64 count = TileCount(rendition.width(), rendition.height(), tile);
     const qint64 tileSize = PictureBinSize(mode, tile.width(), tile.height());
     if (count == 0 || tileSize == 0) {
         return {};

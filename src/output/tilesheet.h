@@ -15,6 +15,10 @@
 // multiple of it.
 std::vector<QRect> TileRects(int width, int height, QSize tile);
 
+// How many tiles TileRects gives, without listing them (a list of many small tiles takes more
+// memory than the picture). Raises as TileRects does.
+qint64 TileCount(int width, int height, QSize tile);
+
 // The tiles of `rendition` (TileRects of its size) packed one after another, each exactly
 // as PackPictureBin packs that tile cut out on its own: all its planes, rows of
 // (tile width + 7) / 8 bytes. Raises as TileRects does, and EOutOfResources when the bytes

@@ -28,6 +28,8 @@ TEST(TileRects, RunLeftToRightThenTopToBottom) {
     EXPECT_EQ(TileRects(36, 20, QSize(12, 10)), expected);
     EXPECT_EQ(TileRects(12, 10, QSize(12, 10)), std::vector<QRect>{QRect(0, 0, 12, 10)});
     EXPECT_TRUE(TileRects(0, 0, QSize(16, 16)).empty());
+    EXPECT_EQ(TileCount(36, 20, QSize(12, 10)), 6);
+    EXPECT_EQ(TileCount(0, 0, QSize(16, 16)), 0);
 }
 
 TEST(TileRects, RefuseSizesThatDoNotCutIntoWholeTiles) {
@@ -49,6 +51,8 @@ TEST(TileRects, RefuseSizesThatDoNotCutIntoWholeTiles) {
     for (const Refusal& r : refusals) {
         SCOPED_TRACE(r.message);
         ExpectRaises<Exception>([&] { TileRects(r.width, r.height, r.tile); },
+                                QString::fromLatin1(r.message));
+        ExpectRaises<Exception>([&] { TileCount(r.width, r.height, r.tile); },
                                 QString::fromLatin1(r.message));
         const Picture picture =
             Picture::bitmap(Noise(NewRenditionImage(gmBW, r.width, r.height), 1));
