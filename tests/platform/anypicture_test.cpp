@@ -7,6 +7,7 @@
 #include <QDir>
 #include <QFile>
 #include <QImageReader>
+#include <QImageWriter>
 #include <QTemporaryDir>
 
 #include "corpusfiles.h"
@@ -15,6 +16,7 @@
 #include "pictures.h"
 #include "platform/errors/exceptions.h"
 #include "platform/pictures/anypicture.h"
+#include "platform/pictures/imagechecks.h"
 
 namespace {
 
@@ -186,6 +188,21 @@ QByteArray NoiseIn(const char* format) {
     return ImageBytes(Noise(Filled(64, 48, 0), 1), format);
 }
 
+// A progressive JPEG with its last scan repeated until it has `scans` scans: libjpeg takes
+// each again, warning only of an inconsistent progression.
+QByteArray JpegOfScans(int scans) {
+    QByteArray jpeg;
+    QBuffer buffer(&jpeg);
+    buffer.open(QIODevice::WriteOnly);
+    QImageWriter writer(&buffer, "jpeg");
+    writer.setProgressiveScanWrite(true);
+    EXPECT_TRUE(writer.write(Noise(Filled(64, 48, 0), 1)));
+    const int written = int(jpeg.count("\xff\xda"));
+    const qsizetype last = jpeg.lastIndexOf("\xff\xda");
+    const QByteArray scan = jpeg.mid(last, jpeg.size() - 2 - last);
+    return jpeg.chopped(2) + scan.repeated(scans - written) + jpeg.right(2);
+}
+
 // The first `percent` of the bytes.
 QByteArray Cut(const QByteArray& bytes, int percent) {
     return bytes.left(bytes.size() * percent / 100);
@@ -255,6 +272,9 @@ INSTANTIATE_TEST_SUITE_P(
                     "XBM image is not valid"},
         RefusedCase{"XbmCutAfterItsHeader", [] { return Cut(NoiseIn("xbm"), 90); }, NamedAs::Other,
                     "XBM image is not valid"},
+        // Each scan is decoded over the whole picture: thousands cost minutes.
+        RefusedCase{"JpegOfTooManyScans", [] { return JpegOfScans(kMostJpegScans + 1); },
+                    NamedAs::Other, "JPEG image is not valid"},
         // Formats that Qt's plugins read but the programs do not document.
         RefusedCase{"Wbmp", [] { return NoiseIn("wbmp"); }, NamedAs::Other,
                     "Unknown picture format"},
@@ -282,6 +302,7 @@ TEST(AnyPicture, UncutFilesDecode) {
         EXPECT_EQ(Decode(NoiseIn(format)).width(), 64) << format;
     }
     EXPECT_EQ(Decode(Fixture("picture.gif")).width(), 13);
+    EXPECT_EQ(Decode(JpegOfScans(kMostJpegScans)).width(), 64);
 }
 
 // Qt's readers refuse pictures over a limit of their own even while they only look at the

@@ -1,6 +1,8 @@
 #include "platform/pictures/imagechecks.h"
 
 #include <QIODevice>
+#include <algorithm>
+#include <cstring>
 
 namespace {
 
@@ -99,15 +101,122 @@ bool XbmIsWhole(QIODevice& device, QSize size) {
     return true;
 }
 
+// Walks a JPEG file's markers chunk by chunk, segments by their lengths and each scan's data
+// to the next marker, counting the scans.
+class JpegScanCounter {
+public:
+    // Takes the next bytes; false once the walk is over: at the picture's end, past the bound,
+    // or at bytes that are no JPEG (the reader's to judge).
+    bool take(const QByteArray& bytes) {
+        const auto* p = reinterpret_cast<const quint8*>(bytes.constData());
+        const qint64 n = bytes.size();
+        for (qint64 i = 0; i < n; ++i) {
+            if (!step(p, n, i)) {
+                return false;
+            }
+        }
+        return true;
+    }
+
+    bool withinBound() const { return scans_ <= kMostJpegScans; }
+
+private:
+    enum class State { Prefix, Marker, Length1, Length2, Segment, Entropy, EntropyFF };
+
+    // One byte, p[i]; a run of segment or scan data at once, leaving i on its last byte.
+    bool step(const quint8* p, qint64 n, qint64& i) {
+        const quint8 b = p[i];
+        switch (state_) {
+            case State::Prefix:
+                state_ = State::Marker;
+                return b == 0xFF;
+            case State::EntropyFF:
+                if (b == 0x00 || (b >= 0xD0 && b <= 0xD7)) {  // stuffed 0xFF, or a restart
+                    state_ = State::Entropy;
+                    return true;
+                }
+                [[fallthrough]];
+            case State::Marker:
+                return marker(b);
+            case State::Length1:
+                length_ = b << 8;
+                state_ = State::Length2;
+                return true;
+            case State::Length2:
+                length_ |= b;
+                remaining_ = length_ - 2;
+                state_ = State::Segment;
+                return length_ >= 2 && (remaining_ > 0 || segmentEnded());
+            case State::Segment: {
+                const qint64 run = std::min(remaining_, n - i);
+                i += run - 1;
+                remaining_ -= run;
+                return remaining_ > 0 || segmentEnded();
+            }
+            case State::Entropy: {
+                const void* ff = std::memchr(p + i, 0xFF, std::size_t(n - i));
+                i = ff ? static_cast<const quint8*>(ff) - p : n - 1;
+                state_ = ff ? State::EntropyFF : State::Entropy;
+                return true;
+            }
+        }
+        return false;
+    }
+
+    bool marker(quint8 code) {
+        constexpr quint8 kSoi = 0xD8, kEoi = 0xD9, kSos = 0xDA, kTem = 0x01;
+        if (code == 0xFF) {  // a fill byte before the code
+            state_ = State::Marker;
+            return true;
+        }
+        if (code == kEoi) {
+            return false;
+        }
+        sos_ = code == kSos;
+        const bool alone = code == kSoi || code == kTem || (code >= 0xD0 && code <= 0xD7);
+        state_ = alone ? State::Prefix : State::Length1;
+        return true;
+    }
+
+    bool segmentEnded() {
+        if (!sos_) {
+            state_ = State::Prefix;
+            return true;
+        }
+        state_ = State::Entropy;
+        return ++scans_ <= kMostJpegScans;
+    }
+
+    State state_ = State::Prefix;
+    int length_ = 0;
+    qint64 remaining_ = 0;
+    bool sos_ = false;
+    int scans_ = 0;
+};
+
+bool JpegScansWithinBound(QIODevice& device) {
+    JpegScanCounter counter;
+    constexpr qint64 kChunk = 1 << 16;
+    for (QByteArray chunk = device.read(kChunk); !chunk.isEmpty(); chunk = device.read(kChunk)) {
+        if (!counter.take(chunk)) {
+            break;
+        }
+    }
+    return counter.withinBound();
+}
+
 }  // namespace
 
-bool ImageDataIsWhole(QIODevice& device, qint64 start, const QByteArray& format, QSize size) {
+bool ImageDataIsSound(QIODevice& device, qint64 start, const QByteArray& format, QSize size) {
     const KeepPosition keep(device);
     if (!device.seek(start)) {
         return false;
     }
     if (format == "gif") {
         return GifIsWhole(device);
+    }
+    if (format == "jpeg") {
+        return JpegScansWithinBound(device);
     }
     if (format == "xbm" && size.isValid()) {
         return XbmIsWhole(device, size);

@@ -1,7 +1,8 @@
-// Whether a picture's data is all there, for the formats whose Qt readers fill in what a cut
-// file lacks and say they succeeded: GIF (the first image's data blocks) and XBM (the bytes
-// that its size needs). The other formats' readers fail a cut file themselves, or report it
-// (JPEG, see readerwarnings.h).
+// Whether a picture's data is sound before a reader is let at it: all there, for the formats
+// whose Qt readers fill in what a cut file lacks and say they succeeded, GIF (the first image's
+// data blocks) and XBM (the bytes that its size needs); and of no more work than an encoder
+// ever asks, for JPEG (its scans, each of which libjpeg decodes over the whole picture). The
+// other formats' readers fail a cut file themselves, or report it (JPEG, readerwarnings.h).
 #pragma once
 
 #include <QByteArray>
@@ -9,8 +10,12 @@
 
 class QIODevice;
 
+// A progressive JPEG of more scans is refused. Encoders write about ten (libjpeg's and
+// mozjpeg's progressive scripts); a file of thousands costs minutes of CPU.
+constexpr int kMostJpegScans = 500;
+
 // Whether the picture of `format` (as Qt names it) that starts at `start`, of the `size` that
-// its header declares, has all its data; true for the formats not checked. Reads to the end of
-// the picture's data at most, and leaves the device's position where it was (a reader may be
-// halfway through the header).
-bool ImageDataIsWhole(QIODevice& device, qint64 start, const QByteArray& format, QSize size);
+// its header declares, is sound as above; true for the formats not checked. Reads to the end
+// of the picture's data at most, and leaves the device's position where it was (a reader may
+// be halfway through the header).
+bool ImageDataIsSound(QIODevice& device, qint64 start, const QByteArray& format, QSize size);

@@ -120,7 +120,7 @@ Picture DecodeImage(QIODevice& device, const QByteArray& format, qint64 memoryLi
     if (size.isValid() && !DeclaredFits(size, reader.imageFormat(), memoryLimit)) {
         throw EOutOfResources();
     }
-    if (!ImageDataIsWhole(device, start, format, size)) {
+    if (!ImageDataIsSound(device, start, format, size)) {
         throw notValid();
     }
     try {
