@@ -20,6 +20,7 @@
 #include "platform/files/pathlinks.h"
 #include "platform/limits/memorylimit.h"
 #include "platform/pictures/anypicture.h"
+#include "platform/pictures/pictureloader.h"
 
 namespace {
 
@@ -56,8 +57,8 @@ QByteArray FileKey(const QString& path) {
     return FileIdentity(EncodeFileName(path));
 }
 
-// The format comes from the content. Anything but a plain file (a pipe, a FIFO, a device) is
-// read as a stream.
+// The format comes from the content, but for metafiles. Anything but a plain file (a pipe, a FIFO,
+// a device) is read as a stream.
 Picture LoadInput(const QString& input, const CliOptions& options) {
     if (options.binSize.isValid()) {
         return LoadPictureBin(input, options);
@@ -67,6 +68,11 @@ Picture LoadInput(const QString& input, const CliOptions& options) {
     }
     if (std::optional<Picture> variables = LoadCalcVariableFile(input)) {
         return std::move(*variables);
+    }
+    // A drawing has no pixels to convert: said before it is drawn, which may take the memory
+    // of a picture of any size its header declares.
+    if (PictureKindOfName(input) == Picture::Kind::Metafile) {
+        throw EInvalidOperation(MessageText(Message::NotABitmap));
     }
     return LoadAnyPicture(input);
 }

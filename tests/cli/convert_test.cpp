@@ -9,7 +9,6 @@
 #include "clifixture.h"
 #include "examplepicture.h"
 #include "pictures.h"
-#include "sanitized.h"
 
 namespace {
 
@@ -181,42 +180,27 @@ TEST_F(Cli, FailingInputsFailAloneAndAreNamed) {
     EXPECT_EQ(files(), QStringList({"bad.bmp", "first.bmp", "first.g4.bin", "icon.ico"}));
 }
 
-// The converter's own lines of its error output. Under the sanitizers a crashing child
-// reports on the error output it shares with the converter; elsewhere it says nothing.
-QString OwnLines(const QByteArray& err) {
-    const QString all = QString::fromUtf8(err);
-    if (!kSanitized) {
-        return all;
+// A metafile is a drawing, with no pixels to convert: refused before it is drawn, so neither
+// one that crashes libwmf nor one that declares a huge picture is drawn; the inputs
+// after it still convert.
+TEST_F(Cli, MetafileIsRefusedBeforeItIsDrawn) {
+    for (const char* name : {"regress-wmf-text-null.wmf", "regress-emf-huge-size.emf"}) {
+        QFile file(QStringLiteral(PENUMBRIX_FUZZ_CORPUS "/") + QLatin1String(name));
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+        writeFile(QLatin1String(name), file.readAll());
     }
-    QString own;
-    for (const QString& line : all.split(QLatin1Char('\n'))) {
-        if (line.startsWith(QLatin1String("penumbrix-convert: ")) ||
-            line.startsWith(QLatin1String("Converted "))) {
-            own += line + QLatin1Char('\n');
-        }
-    }
-    return own;
-}
+    writeBmp("last.bmp", ExamplePicture());
 
-// A metafile that crashes libwmf fails alone: its drawing dies in a child process, the
-// converter reports it and goes on with the next input.
-TEST_F(Cli, CrashingMetafileFailsAlone) {
-    QFile crash(QStringLiteral(PENUMBRIX_FUZZ_CORPUS "/regress-wmf-text-null.wmf"));
-    ASSERT_TRUE(crash.open(QIODevice::ReadOnly));
-    const QString metafile = writeFile("crash.wmf", crash.readAll());
-    const QString last = writeBmp("last.bmp", ExamplePicture());
+    const Outcome r =
+        run({"-m", "bw", "regress-wmf-text-null.wmf", "regress-emf-huge-size.emf", "last.bmp"});
 
-    Outcome r = run({"-m", "bw", metafile});
     EXPECT_EQ(r.exitCode, 1);
-    EXPECT_EQ(OwnLines(r.err), QStringLiteral("penumbrix-convert: %1: Metafile is not valid.\n"
-                                              "Converted 0 of 1 picture into 0 files; 1 failed.\n")
-                                   .arg(metafile));
-
-    r = run({"-m", "bw", metafile, last});
-    EXPECT_EQ(r.exitCode, 1);
-    EXPECT_EQ(OwnLines(r.err), QStringLiteral("penumbrix-convert: %1: Metafile is not valid.\n"
-                                              "Converted 1 of 2 pictures into 1 file; 1 failed.\n")
-                                   .arg(metafile));
+    EXPECT_EQ(r.err,
+              "penumbrix-convert: regress-wmf-text-null.wmf: Can only modify an image if it "
+              "contains a bitmap.\n"
+              "penumbrix-convert: regress-emf-huge-size.emf: Can only modify an image if it "
+              "contains a bitmap.\n"
+              "Converted 1 of 3 pictures into 1 file; 2 failed.\n");
     EXPECT_EQ(read("last.bw.bin"), kExampleBW);
 }
 
