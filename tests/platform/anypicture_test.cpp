@@ -336,6 +336,13 @@ TEST(AnyPicture, MemoryBoundRefusesBeforeDecoding) {
     ExpectRaises<EOutOfResources>(
         [&] { Decode(Fixture("huge-header.png"), NamedAs::Other, PictureMemoryLimit()); },
         "Out of system resources");
+    // 35 bytes: a logical screen of 16200 x 16200, which Qt's reader draws, and an image of
+    // one pixel, which is the size it reports.
+    const QByteArray screen = QByteArray::fromHex(
+        "474946383961483f483f800000000000ffffff2c000000000100010000020244"
+        "01003b");
+    ExpectRaises<EOutOfResources>([&] { Decode(screen, NamedAs::Other, 1 << 29); },
+                                  "Out of system resources");
 }
 
 }  // namespace

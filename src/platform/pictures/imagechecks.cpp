@@ -223,3 +223,16 @@ bool ImageDataIsSound(QIODevice& device, qint64 start, const QByteArray& format,
     }
     return true;
 }
+
+QSize ImageCanvasSize(QIODevice& device, qint64 start, const QByteArray& format) {
+    if (format != "gif") {
+        return {};
+    }
+    const KeepPosition keep(device);
+    const QByteArray header = device.seek(start) ? device.read(10) : QByteArray();
+    if (header.size() < 10) {
+        return {};
+    }
+    const auto word = [&](int at) { return quint8(header[at]) | quint8(header[at + 1]) << 8; };
+    return {word(6), word(8)};
+}

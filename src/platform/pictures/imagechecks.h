@@ -19,3 +19,9 @@ constexpr int kMostJpegScans = 500;
 // of the picture's data at most, and leaves the device's position where it was (a reader may
 // be halfway through the header).
 bool ImageDataIsSound(QIODevice& device, qint64 start, const QByteArray& format, QSize size);
+
+// The size of the canvas that Qt's reader of `format` draws the picture on, where it may be
+// larger than the size its header reports: a GIF's logical screen, of which the first image
+// may cover one pixel. Not valid for other formats or where the header cannot be read. Leaves
+// the device's position where it was.
+QSize ImageCanvasSize(QIODevice& device, qint64 start, const QByteArray& format);

@@ -120,6 +120,10 @@ Picture DecodeImage(QIODevice& device, const QByteArray& format, qint64 memoryLi
     if (size.isValid() && !DeclaredFits(size, reader.imageFormat(), memoryLimit)) {
         throw EOutOfResources();
     }
+    const QSize canvas = ImageCanvasSize(device, start, format);
+    if (canvas.isValid() && !DeclaredFits(canvas, QImage::Format_Invalid, memoryLimit)) {
+        throw EOutOfResources();
+    }
     if (!ImageDataIsSound(device, start, format, size)) {
         throw notValid();
     }
