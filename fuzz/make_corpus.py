@@ -4,8 +4,8 @@
 Run from anywhere: python3 fuzz/make_corpus.py. The files are committed; this script only
 says how they were made. The regress-* files beside them are inputs that once failed, kept
 so that the corpus replay in the tests guards their fixes. The other-formats seeds were
-made once by hand: other.png, .jpg, .tiff, .webp and .ppm by ImageMagick from a 6 x 4
-gradient; other.gif, rle.tga and mapped-nofooter.tga are copies of tests/data/formats files;
+made once by hand: other.png, .jpg, .tiff, .webp, .ppm, .xbm, .xpm and progressive.jpg
+(-interlace JPEG) by ImageMagick from a 6 x 4 gradient; other.gif, rle.tga and mapped-nofooter.tga are copies of tests/data/formats files;
 gray.89g and pic1.8xi were written by penumbrix-convert -f var (--calc ti89, --calc ti83p).
 """
 import os
