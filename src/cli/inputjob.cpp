@@ -130,28 +130,41 @@ Tally InputJob::run() {
 }
 
 // The whole picture of the input, its bytes reserved first from the bound that the inputs
-// converted at once share (picturebudget.h), with the `kept` old bytes of the outputs. A
-// second load gives the first reservation back before it waits, so that no input waits while
-// it holds one.
-Picture InputJob::load(qint64 kept) {
+// converted at once share (picturebudget.h), with the `kept` old bytes of the outputs and,
+// when `converting`, the bytes of the work on it. A second load gives the first reservation
+// back before it waits, so that no input waits while it holds one. Once the picture is here,
+// what it and its work really take must lie within the reservation, as a picture beyond the
+// bound fails: so it does where nothing told its size before.
+Picture InputJob::load(qint64 kept, bool converting) {
     memory_ = {};
-    reserve(IsStandardInput(input_) ? shared_.memory.total()
-                                    : PictureBytesToReserve(input_, shared_.memory.total()),
-            kept);
-    return LoadInput(input_, options_);
+    const qint64 total = shared_.memory.total();
+    const DeclaredPicture declared =
+        IsStandardInput(input_) ? DeclaredPicture{total, {}} : DeclaredPictureOf(input_, total);
+    const auto work = [&](QSize size) { return converting ? WorkBytes(size, options_) : 0; };
+    reserve(declared.bytes, declared.size.isValid() ? work(declared.size) : 0, kept);
+    Picture picture = LoadInput(input_, options_);
+    if (converting && picture.isBitmap()) {
+        const QSize size(picture.width(), picture.height());
+        const qint64 held = picture.pixels().sizeInBytes();
+        if (held + work(size) + kept > memory_.bytes()) {
+            throw EOutOfResources();
+        }
+    }
+    return picture;
 }
 
-// Reserves the `held` bytes of the picture, at most the whole bound (a larger picture fails as
-// it fails alone), and the `kept` old bytes of outputs written over in place. These are held
-// all at once: what does not fit beside the picture fails before any file is touched.
-void InputJob::reserve(qint64 held, qint64 kept) {
+// Reserves the `held` bytes of the picture, at most the whole bound (a larger picture is
+// loaded alone and fails as it fails alone), the `work` on it and the `kept` old bytes of
+// outputs written over in place. These are held all at once: what does not fit beside the
+// picture fails before any file is touched.
+void InputJob::reserve(qint64 held, qint64 work, qint64 kept) {
     const qint64 total = shared_.memory.total();
     held = std::min(held, total);
-    if (kept > total - held) {
+    if (kept > total - held || (held < total && work > total - held - kept)) {
         throw EOutOfResources();
     }
-    if (held + kept > 0) {
-        memory_ = shared_.memory.reserve(held + kept);
+    if (held + work + kept > 0) {
+        memory_ = shared_.memory.reserve(held + work + kept);
     }
 }
 
@@ -165,7 +178,7 @@ qint64 InputJob::keptBytes(const std::vector<PlannedOutput>& outputs) const {
 }
 
 void InputJob::describe() {
-    const Picture loaded = load();
+    const Picture loaded = load(0, false);
     RequireConvertible(loaded);
     const InfoFigures figures =
         InfoFiguresOf(input_, QSize(loaded.width(), loaded.height()), options_);
@@ -218,7 +231,7 @@ void InputJob::convert() {
 
     // The loaded picture is the largest thing held: the sprite work drops it, and each
     // rendition goes once it is written, so that large pictures convert in little memory.
-    Sprite sprite = MakeSprite(load(keptBytes(outputs)), options_.sprite, options_.modes);
+    Sprite sprite = MakeSprite(load(keptBytes(outputs), true), options_.sprite, options_.modes);
     const int w = sprite.width;
     const int h = sprite.height;
     countIfEmpty(w, h);
@@ -247,7 +260,7 @@ bool InputJob::streamed(const std::vector<PlannedOutput>& outputs) {
         return false;
     }
     StreamedBins bins(std::move(*bitmap), options_.sprite.tone);
-    reserve(bins.heldBytes(), keptBytes(outputs));
+    reserve(bins.heldBytes(), 0, keptBytes(outputs));
     std::vector<BinTarget> targets;
     for (const PlannedOutput& out : outputs) {
         targets.push_back({out.path, out.mode, placing(out.path)});

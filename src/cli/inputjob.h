@@ -59,8 +59,8 @@ public:
     Tally run();
 
 private:
-    Picture load(qint64 kept = 0);
-    void reserve(qint64 held, qint64 kept);
+    Picture load(qint64 kept, bool converting);
+    void reserve(qint64 held, qint64 work, qint64 kept);
     qint64 keptBytes(const std::vector<PlannedOutput>& outputs) const;
     void describe();
     void convert();
@@ -76,7 +76,7 @@ private:
     const CliOptions& options_;
     InputMessages console_;
     BatchShared& shared_;
-    PictureBudget::Reservation memory_;  // for the whole picture, while it is held
+    PictureBudget::Reservation memory_;  // for the whole picture and its work, while held
     QString blame_;                      // the file a failure is reported against
     const int index_;                    // the input's place among the arguments
     const QString input_;                // the input being converted

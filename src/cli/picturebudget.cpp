@@ -7,15 +7,19 @@
 #include <QImage>
 #include <QImageReader>
 #include <algorithm>
+#include <limits>
 #include <memory>
 #include <utility>
 
+#include "cli/spritework.h"
+#include "conversion/graylevels.h"
 #include "platform/errors/exceptions.h"
 #include "platform/files/filenames.h"
 #include "platform/files/pathlinks.h"
 #include "platform/limits/memorylimit.h"
 #include "platform/pictures/anypicture.h"
 #include "platform/pictures/bmpheader.h"
+#include "platform/pictures/imagechecks.h"
 #include "platform/pictures/pictureloader.h"
 
 PictureBudget::Reservation::Reservation(Reservation&& other) noexcept
@@ -80,41 +84,80 @@ qint64 BytesKeptInPlace(const QStringList& paths) {
     return kept;
 }
 
-qint64 PictureBytesToReserve(const QString& path, qint64 limit) {
+DeclaredPicture DeclaredPictureOf(const QString& path, qint64 limit) {
     // Only a plain file is looked into: opening a device or a pipe may act on it, and a
     // stream read here would be lost to the load.
     std::unique_ptr<QFile> opened;
     try {
         opened = OpenPictureFile(path, OtherFiles::Refuse).file;
     } catch (const EFOpenError&) {
-        return limit;
+        return {limit, {}};
     }
     QFile& file = *opened;
     if (file.size() == 0) {
-        return 0;  // a picture without pixels
+        return {0, QSize(0, 0)};  // a picture without pixels
     }
-    const auto bytesOf = [&](qint64 width, qint64 height, qint64 bytesPerPixel) {
-        return PixelsFit(width, height, bytesPerPixel, limit) ? width * height * bytesPerPixel
-                                                              : limit;
+    const auto declared = [&](QSize size, qint64 bytesPerPixel, qint64 decoding) {
+        const qint64 room = limit - std::min(decoding, limit);
+        if (decoding > limit || !PixelsFit(size.width(), size.height(), bytesPerPixel, room)) {
+            return DeclaredPicture{limit, size};
+        }
+        return DeclaredPicture{qint64(size.width()) * size.height() * bytesPerPixel + decoding,
+                               size};
     };
     // A BMP file as our own loader reads it; what its header check refuses fails before any
     // pixels are held.
     if (StartsAsBitmap(file)) {
         try {
             const BmpHeader header = ReadBmpHeader(file);
-            return bytesOf(header.width, header.height, 4);
+            return declared(QSize(header.width, header.height), 4, 0);
         } catch (const Exception&) {
-            return 0;
+            return {0, {}};
         }
     }
     QImageReader reader(&file);
     reader.setDecideFormatFromContent(true);
     const QSize size = reader.size();
     if (!size.isValid()) {
-        return limit;
+        return {limit, {}};
     }
     const QImage::Format format = reader.imageFormat();
     const int bitsPerPixel =
         format == QImage::Format_Invalid ? 32 : QImage::toPixelFormat(format).bitsPerPixel();
-    return bytesOf(size.width(), size.height(), std::max(4, (bitsPerPixel + 7) / 8));
+    const qint64 decoding = ImageDecoderBytes(file, 0, reader.format(), size);
+    return declared(size, std::max(4, (bitsPerPixel + 7) / 8), decoding);
+}
+
+qint64 WorkBytes(QSize size, const CliOptions& options) {
+    QSize made;
+    try {
+        made = SpriteSize(size, options.sprite);
+    } catch (const Exception&) {
+        return 0;  // refused before any work
+    }
+    const SpriteWork& work = options.sprite;
+    // In eighths of a byte a pixel of the made picture, so that packed planes count exactly.
+    const qint64 mask = work.mask ? 8 + 1 : 0;  // the mask and its plane
+    qint64 made8 = mask;
+    made8 += made != size || work.crop.isValid() ? 32 : 0;  // the framed copy, 32 bits a pixel
+    made8 += work.background ? 32 : 0;                      // the copy over the background
+    qint64 written8 = mask;
+    qint64 largestFile8 = 0;
+    // A source file's text takes about six characters a byte ("0xFF, ").
+    const qint64 textFactor = options.format == OutputFormat::Bin ? 1 : 7;
+    for (const TGrayMode mode : options.modes) {
+        made8 += 8;  // the rendition, a byte a pixel
+        written8 += 8;
+        const qint64 file8 = LevelTableOf(mode)->planes * textFactor + (options.preview ? 32 : 0);
+        largestFile8 = std::max(largestFile8, file8);
+    }
+    written8 += largestFile8;
+    const qint64 madePixels = qint64(std::max(made.width(), 0)) * std::max(made.height(), 0);
+    const qint64 pixels = qint64(std::max(size.width(), 0)) * std::max(size.height(), 0);
+    if (std::max(madePixels, pixels) > (qint64(1) << 40)) {
+        return std::numeric_limits<qint64>::max() / 4;  // no bound takes it
+    }
+    // The renditions are made beside the picture; the files are written after it is dropped,
+    // one at a time. The picture is counted at 32 bits a pixel.
+    return std::max(madePixels * made8 / 8, madePixels * written8 / 8 - pixels * 4);
 }

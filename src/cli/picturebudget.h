@@ -1,22 +1,27 @@
 // The memory bound of one picture (PictureMemoryLimit), shared by the inputs of a batch that
 // are converted at once, so that several large pictures together take no more than one may
-// take alone. Before an input loads its whole picture it reserves the picture's bytes from the
-// budget, waiting while other inputs hold them, and gives them back when it is done. An input
+// take alone. Before an input loads its whole picture it reserves the picture's bytes, its
+// decoder's and those of the work on it (WorkBytes) from the budget, waiting while other inputs
+// hold them, and gives them back when it is done; what does not fit fails before it is loaded. An input
 // holds at most one reservation and waits for nothing else while it holds it, so the holders
 // always finish. Reservations are served in the order they are asked for: a large picture is
 // not passed over by small ones for ever. A picture whose size cannot be known before it is
-// decoded reserves the whole bound and so is loaded alone; one larger than the bound reserves
-// the whole bound and fails in the loader as it fails alone. The streamed conversion of a BMP
+// decoded reserves the whole bound and so is loaded alone, its work checked against the bound
+// once its size is known; one larger than the bound reserves the whole bound and fails in the
+// loader as it fails alone. The streamed conversion of a BMP
 // file holds only a few rows and reserves nothing for them. Outputs written over in place keep
 // their old bytes whole: those are reserved with the picture, and an input whose old bytes do
 // not fit beside it fails before any file is touched.
 #pragma once
 
+#include <QSize>
 #include <QString>
 #include <QStringList>
 #include <QtGlobal>
 #include <condition_variable>
 #include <mutex>
+
+#include "cli/options.h"
 
 class PictureBudget {
 public:
@@ -29,6 +34,7 @@ public:
         Reservation(Reservation&& other) noexcept;
         Reservation& operator=(Reservation&& other) noexcept;
         ~Reservation();
+        qint64 bytes() const { return bytes_; }
 
     private:
         friend class PictureBudget;
@@ -58,9 +64,22 @@ private:
 // file in a folder that takes no new file), which the save keeps whole until it is complete.
 qint64 BytesKeptInPlace(const QStringList& paths);
 
-// The bytes to reserve for the whole picture of the file `path`, at most `limit`: its size as
-// its header gives it (a BMP file's as our own loader reads it, others' as Qt's readers do), at
-// 4 bytes a pixel or more as its pixel format needs; none for an empty file or a BMP file that
-// the loader refuses at once; `limit` when nothing tells before decoding (metafiles, streams,
-// what no reader knows). The file is opened only when it is a plain file.
-qint64 PictureBytesToReserve(const QString& path, qint64 limit);
+// What a picture file's header declares, for a reservation.
+struct DeclaredPicture {
+    qint64 bytes = 0;  // the decoded picture and what its decoder holds beside it, at most a limit
+    QSize size;        // not valid when nothing tells before decoding
+};
+
+// The whole picture of the file `path`, its bytes at most `limit`: its size as its header gives
+// it (a BMP file's as our own loader reads it, others' as Qt's readers do), at 4 bytes a pixel
+// or more as its pixel format needs, with a progressive JPEG's coefficients; no bytes for an
+// empty file or a BMP file that the loader refuses at once; `limit` bytes and no size when
+// nothing tells before decoding (metafiles, streams, what no reader knows). The file is opened
+// only when it is a plain file.
+DeclaredPicture DeclaredPictureOf(const QString& path, qint64 limit);
+
+// The most that the work on a picture of `size` holds beside the picture at once, by the
+// options: while the renditions are made, the framed copy, the copy over the background, the
+// mask and every mode's rendition; once the picture is dropped, the renditions and the largest
+// file's bytes (its packed planes, or a source file's text, and a preview's pixels).
+qint64 WorkBytes(QSize size, const CliOptions& options);

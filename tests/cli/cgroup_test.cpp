@@ -152,6 +152,41 @@ TEST(MemoryLimitedGroup, LargePictureRefusedNotKilled) {
     EXPECT_EQ(QFileInfo(dir.filePath(QStringLiteral("fits.bw.bin"))).size(), 640 / 8 * 480);
 }
 
+// A picture that fits the bound alone, but not with its renditions and the copies the options
+// make: refused before it is loaded, where it was killed once its renditions were made. A
+// picture with its work within the bound converts, also two at once.
+TEST(MemoryLimitedGroup, PictureWithItsWorkBeyondTheGroupIsRefusedNotKilled) {
+    MemoryGroup group(kGroupLimit);
+    if (!group.ready()) {
+        GTEST_SKIP() << group.reason();
+    }
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString large = dir.filePath(QStringLiteral("large.png"));
+    ASSERT_TRUE(Filled(6000, 6000, qRgb(128, 128, 128)).save(large, "PNG"));  // 144 MB decoded
+    const QString fits = dir.filePath(QStringLiteral("fits.png"));
+    const QString fitsToo = dir.filePath(QStringLiteral("fits-too.png"));
+    ASSERT_TRUE(Filled(4000, 4000, qRgb(128, 128, 128)).save(fits, "PNG"));
+    ASSERT_TRUE(QFile::copy(fits, fitsToo));
+
+    const Outcome refused = ConvertIn(group, dir.path(), large, {"-m", "all"});
+    ASSERT_EQ(refused.signal, 0) << "killed: a signal ended the converter";
+    EXPECT_EQ(refused.exitCode, 1);
+    EXPECT_EQ(refused.err,
+              "penumbrix-convert: " + large.toLocal8Bit() + ": Out of system resources.\n");
+    EXPECT_FALSE(QFile::exists(dir.filePath(QStringLiteral("large.bw.bin"))));
+
+    const Outcome done =
+        RunProgram({.arguments = Encoded({"-q", "-j", "2", "-m", "all", fits, fitsToo}),
+                    .prepare = group.joining(),
+                    .folder = dir.path(),
+                    .timeoutSeconds = 300});
+    EXPECT_EQ(done.signal, 0);
+    EXPECT_EQ(done.exitCode, 0) << done.err.toStdString();
+    EXPECT_EQ(QFileInfo(dir.filePath(QStringLiteral("fits-too.g8.bin"))).size(),
+              4000 / 8 * 4000 * 3);
+}
+
 TEST(MemoryLimitedGroup, HugePictureStreamsItsBinFiles) {
     MemoryGroup group(kGroupLimit);
     if (!group.ready()) {

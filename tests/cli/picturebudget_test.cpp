@@ -76,7 +76,7 @@ TEST_P(PictureBytes, FollowTheHeaderOrTakeTheWholeLimit) {
     ASSERT_TRUE(file.open(QIODevice::WriteOnly));
     file.write(c.bytes);
     file.close();
-    EXPECT_EQ(PictureBytesToReserve(file.fileName(), kLimit), c.expected < 0 ? kLimit : c.expected);
+    EXPECT_EQ(DeclaredPictureOf(file.fileName(), kLimit).bytes, c.expected < 0 ? kLimit : c.expected);
 }
 
 constexpr QRgb kGray = 0xFFA0A0A4;  // Qt::gray
@@ -123,9 +123,9 @@ TEST(PictureBytes, StreamsAndMissingFilesTakeTheWholeLimitUnread) {
     ASSERT_TRUE(dir.isValid());
     const QString fifo = dir.filePath(QStringLiteral("fifo.bmp"));
     ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
-    EXPECT_EQ(PictureBytesToReserve(fifo, kLimit), kLimit);  // not opened: no wait for a writer
-    EXPECT_EQ(PictureBytesToReserve(dir.filePath(QStringLiteral("missing.bmp")), kLimit), kLimit);
-    EXPECT_EQ(PictureBytesToReserve(dir.path(), kLimit), kLimit);
+    EXPECT_EQ(DeclaredPictureOf(fifo, kLimit).bytes, kLimit);  // not opened: no wait for a writer
+    EXPECT_EQ(DeclaredPictureOf(dir.filePath(QStringLiteral("missing.bmp")), kLimit).bytes, kLimit);
+    EXPECT_EQ(DeclaredPictureOf(dir.path(), kLimit).bytes, kLimit);
 }
 
 }  // namespace

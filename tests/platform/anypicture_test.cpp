@@ -343,6 +343,12 @@ TEST(AnyPicture, MemoryBoundRefusesBeforeDecoding) {
         "01003b");
     ExpectRaises<EOutOfResources>([&] { Decode(screen, NamedAs::Other, 1 << 29); },
                                   "Out of system resources");
+    // A progressive JPEG's decoder holds two bytes a component a pixel until its last scan:
+    // 64 x 48 pixels take 12288 bytes, and their coefficients 18432 more.
+    const QByteArray progressive = JpegOfScans(10);
+    EXPECT_TRUE(Decode(progressive, NamedAs::Other, 12288 + 18432).isBitmap());
+    ExpectRaises<EOutOfResources>([&] { Decode(progressive, NamedAs::Other, 20000); },
+                                  "Out of system resources");
 }
 
 }  // namespace

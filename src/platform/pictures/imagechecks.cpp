@@ -205,7 +205,44 @@ bool JpegScansWithinBound(QIODevice& device) {
     return counter.withinBound();
 }
 
+// The components of a progressive JPEG's frame (1 to 4), from its SOF segment; 0 for a
+// sequential one or where no frame header is found before the first scan.
+int ProgressiveComponents(QIODevice& device) {
+    if (Byte(device) != 0xFF || Byte(device) != 0xD8) {
+        return 0;
+    }
+    for (;;) {
+        int marker = Byte(device);
+        while (marker == 0xFF) {
+            marker = Byte(device);
+        }
+        const QByteArray length = device.read(2);
+        if (marker < 0 || marker == 0xDA || length.size() < 2) {
+            return 0;
+        }
+        const int bytes = quint8(length[0]) << 8 | quint8(length[1]);
+        const bool progressive =
+            marker == 0xC2 || marker == 0xC6 || marker == 0xCA || marker == 0xCE;
+        if (progressive) {
+            const QByteArray frame = device.read(6);  // precision, height, width, components
+            return frame.size() == 6 ? std::clamp(int(quint8(frame[5])), 1, 4) : 0;
+        }
+        if (bytes < 2 || !Skip(device, bytes - 2) || Byte(device) != 0xFF) {
+            return 0;
+        }
+    }
+}
+
 }  // namespace
+
+qint64 ImageDecoderBytes(QIODevice& device, qint64 start, const QByteArray& format, QSize size) {
+    if (format != "jpeg" || !size.isValid()) {
+        return 0;
+    }
+    const KeepPosition keep(device);
+    const int components = device.seek(start) ? ProgressiveComponents(device) : 0;
+    return qint64(size.width()) * size.height() * components * 2;
+}
 
 bool ImageDataIsSound(QIODevice& device, qint64 start, const QByteArray& format, QSize size) {
     const KeepPosition keep(device);

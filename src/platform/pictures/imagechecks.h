@@ -25,3 +25,9 @@ bool ImageDataIsSound(QIODevice& device, qint64 start, const QByteArray& format,
 // may cover one pixel. Not valid for other formats or where the header cannot be read. Leaves
 // the device's position where it was.
 QSize ImageCanvasSize(QIODevice& device, qint64 start, const QByteArray& format);
+
+// The bytes that the decoder of `format` holds beside the picture while it decodes a picture
+// of `size`, where they grow with it: a progressive JPEG's coefficients, two bytes for each
+// component of each pixel, kept until the last scan. 0 for the others. Leaves the device's
+// position where it was.
+qint64 ImageDecoderBytes(QIODevice& device, qint64 start, const QByteArray& format, QSize size);

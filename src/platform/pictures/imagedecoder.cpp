@@ -117,7 +117,9 @@ Picture DecodeImage(QIODevice& device, const QByteArray& format, qint64 memoryLi
     reader.setAutoTransform(false);
     // Only the header is read so far: a picture too large is refused before its pixels are.
     const QSize size = reader.size();
-    if (size.isValid() && !DeclaredFits(size, reader.imageFormat(), memoryLimit)) {
+    const qint64 decoding = ImageDecoderBytes(device, start, format, size);
+    if (size.isValid() && (decoding > memoryLimit ||
+                           !DeclaredFits(size, reader.imageFormat(), memoryLimit - decoding))) {
         throw EOutOfResources();
     }
     const QSize canvas = ImageCanvasSize(device, start, format);
