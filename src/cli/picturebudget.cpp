@@ -21,6 +21,7 @@
 #include "platform/pictures/bmpheader.h"
 #include "platform/pictures/imagechecks.h"
 #include "platform/pictures/pictureloader.h"
+#include "platform/pictures/readerwarnings.h"
 
 PictureBudget::Reservation::Reservation(Reservation&& other) noexcept
     : budget_(std::exchange(other.budget_, nullptr)), bytes_(std::exchange(other.bytes_, 0)) {}
@@ -115,6 +116,7 @@ DeclaredPicture DeclaredPictureOf(const QString& path, qint64 limit) {
             return {0, {}};
         }
     }
+    const ReaderWarnings dropped;  // the load says what is wrong with the file, once
     QImageReader reader(&file);
     reader.setDecideFormatFromContent(true);
     const QSize size = reader.size();

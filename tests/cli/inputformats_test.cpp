@@ -156,19 +156,25 @@ TEST_F(InputFormats, FileThatNoReaderTakesFailsAlone) {
     EXPECT_EQ(read("sprite.bw.bin"), convertedAsBmp(FormatPicture()).split('|')[0]);
 }
 
-// A cut JPEG fails like every cut picture, with our message alone: libjpeg's warning that it
-// filled the rest in does not reach the terminal, and messages keep the inputs' order.
-TEST_F(InputFormats, CutJpegFailsWithOurMessageOnly) {
+// The libraries' own lines never reach the terminal: a cut JPEG fails like every cut picture,
+// with our message alone (libjpeg warns that it filled the rest in), and a PNG whose text
+// chunk has a wrong checksum converts without libpng's warning; messages keep the inputs'
+// order.
+TEST_F(InputFormats, ReadersWarningsStayOffTheTerminal) {
     const QByteArray jpeg = ImageBytes(Noise(Filled(64, 48, 0), 1), "jpeg");
     writeFile("cut.jpg", jpeg.left(jpeg.size() * 6 / 10));
     writeFile("whole.jpg", jpeg);
+    QByteArray png = ImageBytes(FormatPicture(), "png");
+    png.insert(33, QByteArray("\0\0\0\3tEXtk\0v\0\0\0\0", 15));  // after the header chunk
+    writeFile("text.png", png);
 
-    const Outcome r = run({"-m", "bw", "-j", "2", "cut.jpg", "whole.jpg"});
+    const Outcome r = run({"-m", "bw", "-j", "2", "cut.jpg", "whole.jpg", "text.png"});
 
     EXPECT_EQ(r.exitCode, 1);
     EXPECT_EQ(r.err,
               "penumbrix-convert: cut.jpg: JPEG image is not valid.\n"
-              "Converted 1 of 2 pictures into 1 file; 1 failed.\n");
+              "Converted 2 of 3 pictures into 2 files; 1 failed.\n");
+    EXPECT_EQ(read("text.bw.bin"), convertedAsBmp(FormatPicture()).split('|')[0]);
 }
 
 // A PNG of a few bytes that declares 1000000 x 1000000 pixels is refused before it is decoded.

@@ -4,8 +4,10 @@
 #include <utility>
 
 #include "platform/errors/exceptions.h"
+#include "platform/pictures/readerwarnings.h"
 
 Picture DecodeIcon(QIODevice& device) {
+    const ReaderWarnings dropped;  // a broken icon fails with our message alone
     QImageReader reader(&device, "ico");
     QImage image;
     if (!reader.read(&image)) {
