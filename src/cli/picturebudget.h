@@ -2,8 +2,8 @@
 // are converted at once, so that several large pictures together take no more than one may
 // take alone. Before an input loads its whole picture it reserves the picture's bytes, its
 // decoder's and those of the work on it (WorkBytes) from the budget, waiting while other inputs
-// hold them, and gives them back when it is done; what does not fit fails before it is loaded. An input
-// holds at most one reservation and waits for nothing else while it holds it, so the holders
+// hold them, and gives them back when it is done; what does not fit fails before it is loaded. An
+// input holds at most one reservation and waits for nothing else while it holds it, so the holders
 // always finish. Reservations are served in the order they are asked for: a large picture is
 // not passed over by small ones for ever. A picture whose size cannot be known before it is
 // decoded reserves the whole bound and so is loaded alone, its work checked against the bound

@@ -76,7 +76,8 @@ TEST_P(PictureBytes, FollowTheHeaderOrTakeTheWholeLimit) {
     ASSERT_TRUE(file.open(QIODevice::WriteOnly));
     file.write(c.bytes);
     file.close();
-    EXPECT_EQ(DeclaredPictureOf(file.fileName(), kLimit).bytes, c.expected < 0 ? kLimit : c.expected);
+    EXPECT_EQ(DeclaredPictureOf(file.fileName(), kLimit).bytes,
+              c.expected < 0 ? kLimit : c.expected);
 }
 
 constexpr QRgb kGray = 0xFFA0A0A4;  // Qt::gray
