@@ -119,10 +119,11 @@ DeclaredPicture DeclaredPictureOf(const QString& path, qint64 limit) {
     const ReaderWarnings dropped;  // the load says what is wrong with the file, once
     QImageReader reader(&file);
     reader.setDecideFormatFromContent(true);
-    const QSize size = reader.size();
+    QSize size = reader.size();
     if (!size.isValid()) {
         return {limit, {}};
     }
+    size = size.expandedTo(ImageCanvasSize(file, 0, reader.format()));  // a GIF's screen
     const QImage::Format format = reader.imageFormat();
     const int bitsPerPixel =
         format == QImage::Format_Invalid ? 32 : QImage::toPixelFormat(format).bitsPerPixel();
