@@ -7,6 +7,7 @@
 #include <QBuffer>
 #include <QFile>
 #include <QImage>
+#include <QImageWriter>
 #include <QTemporaryDir>
 #include <atomic>
 #include <optional>
@@ -105,6 +106,24 @@ QByteArray Bmp8TopDown() {
     return BmpBytes(layout);
 }
 
+// A logical screen of 300 x 200, which Qt's reader draws on, and a first image of one pixel.
+QByteArray GifScreen() {
+    return QByteArray::fromHex(
+        "4749463839612c01c800800000000000ffffff2c000000000100010000020244"
+        "01003b");
+}
+
+// Its decoder holds two bytes a component a pixel (three components) beside the picture.
+QByteArray ProgressiveJpeg() {
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    QImageWriter writer(&buffer, "jpeg");
+    writer.setProgressiveScanWrite(true);
+    EXPECT_TRUE(writer.write(Filled(64, 48, kGray)));
+    return bytes;
+}
+
 INSTANTIATE_TEST_SUITE_P(
     Files, PictureBytes,
     ::testing::Values(
@@ -114,6 +133,8 @@ INSTANTIATE_TEST_SUITE_P(
                  30 * 20 * 4},
         PeekCase{"Png16Bit", Encoded(Filled(30, 20, kGray, QImage::Format_RGBA64), "PNG"),
                  30 * 20 * 8},
+        PeekCase{"GifScreen", GifScreen(), 300 * 200 * 4},
+        PeekCase{"ProgressiveJpeg", ProgressiveJpeg(), 64 * 48 * (4 + 3 * 2)},
         PeekCase{"OverTheLimit", LargeRunLengthBmp(), -1}, PeekCase{"Empty", QByteArray(), 0},
         PeekCase{"BmpRefused", BmpBytes(BmpLayout(10, 2, 7)), 0},
         PeekCase{"NoPicture", "This is not a picture at all.", -1}),
