@@ -1,9 +1,12 @@
 // Feeds any bytes to the picture decoders of every kind, and to the converter's loader that
-// picks one by the content. Each must give a picture or one of
+// picks one by the content, from a file and from a stream. Each must give a picture or one of
 // the program's errors: no crash, no sanitizer report, no hang, no runaway memory. A bitmap's
 // rows read one at a time must be the picture's. Metafiles are drawn as the programs draw
 // them, by the confined helper in a child process: the metafile libraries crash on files
 // that are known (the corpus holds some), and a crash there fails the load, not the program.
+#include <sys/mman.h>
+#include <unistd.h>
+
 #include <QBuffer>
 #include <QGuiApplication>
 #include <cstdint>
@@ -120,6 +123,24 @@ void DecodeAny(const QByteArray& bytes, NamedAs named) {
     }
 }
 
+// The converter's loader of a stream (standard input), which reads only as far as the
+// picture at its start declares: the bytes come through a memory file's descriptor.
+void DecodeStream(const QByteArray& bytes) {
+    const int fd = ::memfd_create("picture", MFD_CLOEXEC);
+    if (fd < 0) {
+        std::abort();
+    }
+    if (::write(fd, bytes.constData(), size_t(bytes.size())) != bytes.size() ||
+        ::lseek(fd, 0, SEEK_SET) != 0) {
+        std::abort();
+    }
+    try {
+        RequireWhole(LoadAnyPictureStream(fd, kMemoryLimit));
+    } catch (const Exception&) {
+    }
+    ::close(fd);
+}
+
 // The converter's reader of calculator variable files.
 void DecodeCalcVariable(const QByteArray& bytes) {
     try {
@@ -156,6 +177,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     Decode(bytes, Picture::Kind::Metafile);
     DecodeAny(bytes, NamedAs::Other);
     DecodeAny(bytes, NamedAs::Tga);
+    DecodeStream(bytes);
     DecodeCalcVariable(bytes);
     return 0;
 }
