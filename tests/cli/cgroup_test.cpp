@@ -176,11 +176,7 @@ TEST(MemoryLimitedGroup, PictureWithItsWorkBeyondTheGroupIsRefusedNotKilled) {
               "penumbrix-convert: " + large.toLocal8Bit() + ": Out of system resources.\n");
     EXPECT_FALSE(QFile::exists(dir.filePath(QStringLiteral("large.bw.bin"))));
 
-    const Outcome done =
-        RunProgram({.arguments = Encoded({"-q", "-j", "2", "-m", "all", fits, fitsToo}),
-                    .prepare = group.joining(),
-                    .folder = dir.path(),
-                    .timeoutSeconds = 300});
+    const Outcome done = ConvertIn(group, dir.path(), fitsToo, {"-j", "2", "-m", "all", fits});
     EXPECT_EQ(done.signal, 0);
     EXPECT_EQ(done.exitCode, 0) << done.err.toStdString();
     EXPECT_EQ(QFileInfo(dir.filePath(QStringLiteral("fits-too.g8.bin"))).size(),
