@@ -117,87 +117,82 @@ private:
     std::string reason_;
 };
 
-Outcome ConvertIn(const MemoryGroup& group, const QString& folder, const QString& input,
-                  const QStringList& options = {"-m", "bw"}) {
-    return RunProgram({.arguments = Encoded(QStringList{"-q"} + options + QStringList{input}),
-                       .prepare = group.joining(),
-                       .folder = folder,
-                       .timeoutSeconds = 300});
-}
-
-TEST(MemoryLimitedGroup, LargePictureRefusedNotKilled) {
-    MemoryGroup group(kGroupLimit);
-    if (!group.ready()) {
-        GTEST_SKIP() << group.reason();
+// Each test in a group of its own and a folder of its own; skipped where no group can be made.
+class MemoryLimitedGroup : public ::testing::Test {
+protected:
+    void SetUp() override {
+        if (!group_.ready()) {
+            GTEST_SKIP() << group_.reason();
+        }
+        ASSERT_TRUE(dir_.isValid());
     }
-    QTemporaryDir dir;
-    ASSERT_TRUE(dir.isValid());
 
+    QString path(const char* name) const { return dir_.filePath(QLatin1String(name)); }
+
+    Outcome convertInGroup(const QString& input, const QStringList& options = {"-m", "bw"}) {
+        return RunProgram({.arguments = Encoded(QStringList{"-q"} + options + QStringList{input}),
+                           .prepare = group_.joining(),
+                           .folder = dir_.path(),
+                           .timeoutSeconds = 300});
+    }
+
+private:
+    MemoryGroup group_{kGroupLimit};
+    QTemporaryDir dir_;
+};
+
+TEST_F(MemoryLimitedGroup, LargePictureRefusedNotKilled) {
     // 10000 x 10000 pixels: 300 MB in the file, 400 MB decoded, in a group of 300 MB.
-    const QString big = WriteSparseBmp(dir.filePath(QStringLiteral("big.bmp")), 10000, 10000);
-    const Outcome refused = ConvertIn(group, dir.path(), big, {"-m", "bw", "--preview"});
+    const QString big = WriteSparseBmp(path("big.bmp"), 10000, 10000);
+    const Outcome refused = convertInGroup(big, {"-m", "bw", "--preview"});
     ASSERT_EQ(refused.signal, 0) << "killed: a signal ended the converter";
     ASSERT_NE(refused.exitCode, 125) << "the child could not join the group";
     EXPECT_EQ(refused.exitCode, 1);
     EXPECT_EQ(refused.err,
               "penumbrix-convert: " + big.toLocal8Bit() + ": Out of system resources.\n");
-    EXPECT_FALSE(QFile::exists(dir.filePath(QStringLiteral("big.bw.bin"))));
+    EXPECT_FALSE(QFile::exists(path("big.bw.bin")));
 
     // The same group converts a picture that fits.
-    const QString fits = dir.filePath(QStringLiteral("fits.bmp"));
+    const QString fits = path("fits.bmp");
     ASSERT_TRUE(Filled(640, 480, qRgb(255, 255, 255)).save(fits, "BMP"));
-    const Outcome done = ConvertIn(group, dir.path(), fits);
+    const Outcome done = convertInGroup(fits);
     EXPECT_EQ(done.signal, 0);
     EXPECT_EQ(done.exitCode, 0) << done.err.toStdString();
-    EXPECT_EQ(QFileInfo(dir.filePath(QStringLiteral("fits.bw.bin"))).size(), 640 / 8 * 480);
+    EXPECT_EQ(QFileInfo(path("fits.bw.bin")).size(), 640 / 8 * 480);
 }
 
 // A picture that fits the bound alone, but not with its renditions and the copies the options
 // make: refused before it is loaded, where it was killed once its renditions were made. A
 // picture with its work within the bound converts, also two at once.
-TEST(MemoryLimitedGroup, PictureWithItsWorkBeyondTheGroupIsRefusedNotKilled) {
-    MemoryGroup group(kGroupLimit);
-    if (!group.ready()) {
-        GTEST_SKIP() << group.reason();
-    }
-    QTemporaryDir dir;
-    ASSERT_TRUE(dir.isValid());
-    const QString large = dir.filePath(QStringLiteral("large.png"));
+TEST_F(MemoryLimitedGroup, PictureWithItsWorkBeyondTheGroupIsRefusedNotKilled) {
+    const QString large = path("large.png");
     ASSERT_TRUE(Filled(6000, 6000, qRgb(128, 128, 128)).save(large, "PNG"));  // 144 MB decoded
-    const QString fits = dir.filePath(QStringLiteral("fits.png"));
-    const QString fitsToo = dir.filePath(QStringLiteral("fits-too.png"));
+    const QString fits = path("fits.png");
+    const QString fitsToo = path("fits-too.png");
     ASSERT_TRUE(Filled(4000, 4000, qRgb(128, 128, 128)).save(fits, "PNG"));
     ASSERT_TRUE(QFile::copy(fits, fitsToo));
 
-    const Outcome refused = ConvertIn(group, dir.path(), large, {"-m", "all"});
+    const Outcome refused = convertInGroup(large, {"-m", "all"});
     ASSERT_EQ(refused.signal, 0) << "killed: a signal ended the converter";
     EXPECT_EQ(refused.exitCode, 1);
     EXPECT_EQ(refused.err,
               "penumbrix-convert: " + large.toLocal8Bit() + ": Out of system resources.\n");
-    EXPECT_FALSE(QFile::exists(dir.filePath(QStringLiteral("large.bw.bin"))));
+    EXPECT_FALSE(QFile::exists(path("large.bw.bin")));
 
-    const Outcome done = ConvertIn(group, dir.path(), fitsToo, {"-j", "2", "-m", "all", fits});
+    const Outcome done = convertInGroup(fitsToo, {"-j", "2", "-m", "all", fits});
     EXPECT_EQ(done.signal, 0);
     EXPECT_EQ(done.exitCode, 0) << done.err.toStdString();
-    EXPECT_EQ(QFileInfo(dir.filePath(QStringLiteral("fits-too.g8.bin"))).size(),
-              4000 / 8 * 4000 * 3);
+    EXPECT_EQ(QFileInfo(path("fits-too.g8.bin")).size(), 4000 / 8 * 4000 * 3);
 }
 
-TEST(MemoryLimitedGroup, HugePictureStreamsItsBinFiles) {
-    MemoryGroup group(kGroupLimit);
-    if (!group.ready()) {
-        GTEST_SKIP() << group.reason();
-    }
-    QTemporaryDir dir;
-    ASSERT_TRUE(dir.isValid());
-
+TEST_F(MemoryLimitedGroup, HugePictureStreamsItsBinFiles) {
     // 30000 x 30000 pixels: 2.7 GB in the file, nine times the group's limit.
-    const QString huge = WriteSparseBmp(dir.filePath(QStringLiteral("huge.bmp")), 30000, 30000);
-    const Outcome done = ConvertIn(group, dir.path(), huge, {"-m", "bw"});
+    const QString huge = WriteSparseBmp(path("huge.bmp"), 30000, 30000);
+    const Outcome done = convertInGroup(huge, {"-m", "bw"});
     ASSERT_EQ(done.signal, 0) << "killed: a signal ended the converter";
     ASSERT_NE(done.exitCode, 125) << "the child could not join the group";
     EXPECT_EQ(done.exitCode, 0) << done.err.toStdString();
-    QFile bin(dir.filePath(QStringLiteral("huge.bw.bin")));
+    QFile bin(path("huge.bw.bin"));
     ASSERT_TRUE(bin.open(QIODevice::ReadOnly));
     EXPECT_EQ(bin.size(), qint64(30000) / 8 * 30000);
     // Black all over: every ink bit set, the last row's last byte too.
