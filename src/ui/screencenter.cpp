@@ -14,9 +14,16 @@ namespace {
 constexpr int kSettleMs = 1500;
 constexpr int kSettleTickMs = 50;
 
-// The frame's share of a window's size: nothing until the window manager has framed it.
+// The frame's share of a window's size: nothing until the window manager has framed it. Read
+// from the native window, which knows the frame as soon as the window manager says it: the
+// widget's own record of it may stay behind.
 QSize FrameExtra(const QWidget* window) {
-    return window->frameGeometry().size() - window->size();
+    const QWindow* handle = window->windowHandle();
+    if (handle == nullptr) {
+        return window->frameGeometry().size() - window->size();
+    }
+    const QMargins m = handle->frameMargins();
+    return {m.left() + m.right(), m.top() + m.bottom()};
 }
 
 bool Framed(const QWidget* window) {
@@ -28,10 +35,7 @@ bool Framed(const QWidget* window) {
 class FrameWatch : public QObject {
 public:
     FrameWatch(QWidget* window, std::function<void()> place)
-        : QObject(window),
-          window_(window),
-          place_(std::move(place)),
-          placedWith_(FrameExtra(window)) {
+        : QObject(window), window_(window), place_(std::move(place)) {
         timer_.setInterval(kSettleTickMs);
         connect(&timer_, &QTimer::timeout, this, [this] {
             settle();
@@ -88,8 +92,14 @@ void CenterOnScreen(QWidget* window) {
     const QSize frame = OuterSize(window);
     const QPoint centred(area.x() + std::max(0, (area.width() - frame.width()) / 2),
                          area.y() + std::max(0, (area.height() - frame.height()) / 2));
-    if (window->pos() != centred || !window->testAttribute(Qt::WA_Moved)) {
+    QWindow* handle = window->windowHandle();
+    if (handle == nullptr) {
         window->move(centred);
+        return;
+    }
+    if (handle->framePosition() != centred || !window->testAttribute(Qt::WA_Moved)) {
+        handle->setFramePosition(centred);
+        window->setAttribute(Qt::WA_Moved);
     }
 }
 
