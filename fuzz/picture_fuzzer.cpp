@@ -1,9 +1,11 @@
 // Feeds any bytes to the picture decoders of every kind, and to the converter's loader that
 // picks one by the content, from a file and from a stream. Each must give a picture or one of
 // the program's errors: no crash, no sanitizer report, no hang, no runaway memory. A bitmap's
-// rows read one at a time must be the picture's. Metafiles are drawn as the programs draw
-// them, by the confined helper in a child process: the metafile libraries crash on files
-// that are known (the corpus holds some), and a crash there fails the load, not the program.
+// rows read one at a time must be the picture's. Metafiles are drawn, and other formats
+// decoded, as the programs do it, by the confined helper in a child process: the metafile
+// libraries crash on files that are known (the corpus holds some), and a crash there fails
+// the load, not the program. The readers that the helper runs are also run here, in this
+// process, so that a fault of theirs is a finding.
 #include <sys/mman.h>
 #include <unistd.h>
 
@@ -20,6 +22,8 @@
 #include "platform/pictures/anypicture.h"
 #include "platform/pictures/bmpheader.h"
 #include "platform/pictures/bmprowreader.h"
+#include "platform/pictures/icondecoder.h"
+#include "platform/pictures/imagedecoder.h"
 #include "platform/pictures/pictureloader.h"
 
 namespace {
@@ -141,6 +145,22 @@ void DecodeStream(const QByteArray& bytes) {
     ::close(fd);
 }
 
+// The icon and image readers as the helper runs them, for the formats the programs read.
+void DecodeWithReaders(const QByteArray& bytes) {
+    QBuffer buffer;
+    buffer.setData(bytes);
+    buffer.open(QIODevice::ReadOnly);
+    try {
+        const QByteArray format = ImageFormatOf(buffer);
+        if (format == "ico" || format == "cur") {
+            RequireWhole(DecodeIcon(buffer));
+        } else if (IsDocumentedImageFormat(format)) {
+            RequireWhole(DecodeImage(buffer, format, kMemoryLimit));
+        }
+    } catch (const Exception&) {
+    }
+}
+
 // The converter's reader of calculator variable files.
 void DecodeCalcVariable(const QByteArray& bytes) {
     try {
@@ -178,6 +198,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     DecodeAny(bytes, NamedAs::Other);
     DecodeAny(bytes, NamedAs::Tga);
     DecodeStream(bytes);
+    DecodeWithReaders(bytes);
     DecodeCalcVariable(bytes);
     return 0;
 }

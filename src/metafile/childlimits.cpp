@@ -72,14 +72,15 @@ constexpr bool kSanitized =
 
 }  // namespace
 
-bool LimitThisProcess(qint64 memoryLimit, int cpuSeconds) {
+bool LimitThisProcess(qint64 memoryLimit, int cpuSeconds, CpuTime counted) {
     const qint64 inUse = AddressSpaceInUse();
     const int highest = HighestDescriptor();
     if (inUse < 0 || highest < 0 || memoryLimit < 0 || cpuSeconds <= 0) {
         return false;
     }
     bool ok = SetLimit(RLIMIT_CORE, 0, 0) &&
-              SetLimit(RLIMIT_CPU, rlim_t(cpuSeconds), rlim_t(cpuSeconds) + 1) &&
+              SetLimit(RLIMIT_CPU, rlim_t(cpuSeconds),
+                       counted == CpuTime::Whole ? rlim_t(cpuSeconds) + 1 : RLIM_INFINITY) &&
               SetLimit(RLIMIT_NOFILE, rlim_t(highest + 1 + kFontDescriptors),
                        rlim_t(highest + 1 + kFontDescriptors));
     if (!kSanitized) {
@@ -88,4 +89,16 @@ bool LimitThisProcess(qint64 memoryLimit, int cpuSeconds) {
         ok = ok && SetLimit(RLIMIT_AS, bytes, bytes);
     }
     return ok;
+}
+
+bool CpuTimeForNextPicture(int cpuSeconds) {
+    rusage used{};
+    if (getrusage(RUSAGE_SELF, &used) != 0) {
+        return false;
+    }
+    // Whole seconds, rounded up: the kernel counts the limit from the process's start.
+    const long long microseconds = (used.ru_utime.tv_sec + used.ru_stime.tv_sec) * 1'000'000LL +
+                                   used.ru_utime.tv_usec + used.ru_stime.tv_usec;
+    const rlim_t spent = rlim_t(microseconds / 1'000'000 + 1);
+    return SetLimit(RLIMIT_CPU, spent + rlim_t(cpuSeconds), RLIM_INFINITY);
 }

@@ -1,7 +1,8 @@
-// penumbrix-metafile: draws one metafile for the programs, in a process of its own, so that
-// a fault in the metafile libraries ends this process and not the program that asked
-// (platform/metafileprocess.h). It limits itself before it reads the metafile, which comes
-// as its standard input; the answer goes to its standard output (platform/metafilechannel.h).
+// penumbrix-metafile: the programs' picture helper. It draws one metafile, or decodes the
+// pictures that third-party readers read one after another, in a process of its own, so that
+// a fault in those libraries ends this process and not the program that asked
+// (platform/pictures/metafileprocess.h, imageprocess.h). It limits and confines itself before
+// it reads a byte of a picture; what passes is in platform/pictures/metafilechannel.h.
 #include <signal.h>
 #include <sys/prctl.h>
 #include <unistd.h>
@@ -17,6 +18,7 @@
 
 #include "app/layoutfonts.h"
 #include "metafile/childlimits.h"
+#include "metafile/imageserver.h"
 #include "metafile/metafilerenderer.h"
 #include "metafile/sandbox.h"
 #include "platform/errors/exceptions.h"
@@ -96,9 +98,8 @@ MetafileReply Draw(QByteArray& data, qint64 memoryLimit, QImage& image) {
 }  // namespace
 
 int main(int argc, char* argv[]) {
-    // Nothing of the program's but the three standard descriptors, and no life beyond it.
+    // Nothing of the program's but the three standard descriptors.
     close_range(STDERR_FILENO + 1, ~0U, 0);
-    prctl(PR_SET_PDEATHSIG, SIGKILL);
     prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0);
 
     if (argc < 3 || argc > 4) {
@@ -114,9 +115,22 @@ int main(int argc, char* argv[]) {
         return kUsage;
     }
     const bool draw = argc == 4 && std::strcmp(argv[3], kMetafileDrawArgument) == 0;
-    if (argc == 4 && !draw) {
+    const bool serve = argc == 4 && std::strcmp(argv[3], kImageServeArgument) == 0;
+    if (argc == 4 && !draw && !serve) {
         return kUsage;
     }
+    if (serve) {
+        // Kept across a batch, and started by whichever thread of the program loaded first: it
+        // ends when the program closes its socket, not with the thread that started it.
+        if (!LimitThisProcess(memoryLimit, int(cpuSeconds), CpuTime::EachPicture) ||
+            !ConfineThisProcess()) {
+            return kNoLimits;
+        }
+        std::fflush(stderr);
+        _exit(ServeImages(memoryLimit, int(cpuSeconds)));
+    }
+    // No life beyond the program's.
+    prctl(PR_SET_PDEATHSIG, SIGKILL);
 
     // EMF text needs a GUI application's fonts; it draws off screen whatever the program's
     // display, with the fonts that the window has. Made before the limits: it loads plugins

@@ -4,6 +4,7 @@
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/socket.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -48,6 +49,8 @@ std::optional<QImage> RunMetafileTestHook(const QByteArray& input, qint64 memory
         return std::nullopt;
     }
     const QByteArray hook = input.mid(qsizetype(sizeof kMetafileHookPrefix) - 1);
+    timespec start{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &start);
     if (hook == "crash") {
         raise(SIGSEGV);
     } else if (hook == "spin") {
@@ -55,6 +58,16 @@ std::optional<QImage> RunMetafileTestHook(const QByteArray& input, qint64 memory
         for (;;) {
             turns = turns + 1;
         }
+    } else if (hook == "busy") {
+        // Most of a second of processor time, then a picture.
+        const auto nanoseconds = [](const timespec& t) {
+            return t.tv_sec * 1'000'000'000LL + t.tv_nsec;
+        };
+        timespec used{};
+        do {
+            clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &used);
+        } while (nanoseconds(used) < nanoseconds(start) + 700'000'000);
+        return Count(1);
     } else if (hook == "sleep") {
         for (;;) {
             pause();

@@ -11,24 +11,11 @@
 #include "platform/errors/exceptions.h"
 #include "platform/pictures/bmpheader.h"
 #include "platform/pictures/imagedecoder.h"
+#include "platform/pictures/imageprocess.h"
 #include "platform/pictures/pictureloader.h"
 #include "platform/pictures/tgadecoder.h"
 
 namespace {
-
-// The formats that Qt's readers decode for us, as Qt names them: those the programs document.
-// Whatever else Qt's plugins happen to read (MNG, ICNS, WBMP, SVG, ...) is no picture to them:
-// each reader is more code that a hostile file can reach, and drawings have no pixels to
-// convert.
-bool Documented(const QByteArray& format) {
-    for (const char* known :
-         {"png", "gif", "jpeg", "tiff", "webp", "pbm", "pgm", "ppm", "xpm", "xbm"}) {
-        if (format == known) {
-            return true;
-        }
-    }
-    return false;
-}
 
 // What a stream's first bytes are enough to tell its format by.
 constexpr qint64 kStreamSniffBytes = 64 * 1024;
@@ -58,7 +45,8 @@ qint64 StreamExtent(const QByteArray& first, qint64 memoryLimit) {
         return declared < 0 ? kToTheEnd : std::max<qint64>(declared, first.size());
     }
     const QByteArray format = ImageFormatOf(buffer);
-    if (Documented(format) || format == "ico" || format == "cur" || ReadTgaHeader(buffer)) {
+    if (IsDocumentedImageFormat(format) || format == "ico" || format == "cur" ||
+        ReadTgaHeader(buffer)) {
         return kToTheEnd;
     }
     return first.size();
@@ -97,6 +85,19 @@ std::optional<Picture> DecodeAsTga(QIODevice& device, const QByteArray& format, 
 }
 
 }  // namespace
+
+bool IsDocumentedImageFormat(const QByteArray& format) {
+    // Whatever else Qt's plugins happen to read (MNG, ICNS, WBMP, SVG, ...) is no picture to
+    // the programs: each reader is more code that a hostile file can reach, and drawings have
+    // no pixels to convert.
+    for (const char* known :
+         {"png", "gif", "jpeg", "tiff", "webp", "pbm", "pgm", "ppm", "xpm", "xbm"}) {
+        if (format == known) {
+            return true;
+        }
+    }
+    return false;
+}
 
 NamedAs NamedAsOf(const QString& path) {
     if (PictureKindOfName(path) == Picture::Kind::Bitmap) {
@@ -147,10 +148,10 @@ Picture DecodeAnyPicture(QIODevice& device, NamedAs named, qint64 memoryLimit) {
             return unknown();
         }
     }
-    if (!Documented(format)) {
+    if (!IsDocumentedImageFormat(format)) {
         return unknown();
     }
-    return DecodeImage(device, format, memoryLimit);
+    return ImageDecoders().decode(device, format, memoryLimit);
 }
 
 Picture LoadAnyPicture(const QString& path, qint64 memoryLimit) {

@@ -3,12 +3,17 @@
 // and metafiles, by their extension, load as the window loads them (pictureloader.h).
 #pragma once
 
+#include <QByteArray>
 #include <QString>
 
 #include "platform/limits/memorylimit.h"
 #include "platform/pictures/picture.h"
 
 class QIODevice;
+
+// Whether Qt's readers decode the format (as ImageFormatOf names it) for the programs: those
+// they document.
+bool IsDocumentedImageFormat(const QByteArray& format);
 
 // Whether the file goes to the window's loader by its extension: an icon or a metafile.
 bool LoadsByExtension(const QString& path);

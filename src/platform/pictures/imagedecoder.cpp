@@ -73,14 +73,6 @@ bool DeclaredFits(QSize size, QImage::Format format, qint64 memoryLimit) {
     return PixelsFit(rowBytes, size.height(), 1, memoryLimit);
 }
 
-// "PNG", "JPEG", "WebP": the format as its users write it.
-QString DisplayName(const QByteArray& format) {
-    if (format == "webp") {
-        return QStringLiteral("WebP");
-    }
-    return QString::fromLatin1(format).toUpper();
-}
-
 }  // namespace
 
 void LetImageReadersTake(qint64 memoryLimit) {
@@ -108,7 +100,7 @@ QByteArray ImageFormatOf(QIODevice& device) {
 Picture DecodeImage(QIODevice& device, const QByteArray& format, qint64 memoryLimit) {
     LetImageReadersTake(memoryLimit);
     const auto notValid = [&] {
-        return EInvalidGraphic(MessageText(Message::ImageNotValid, DisplayName(format)));
+        return EInvalidGraphic(MessageText(Message::ImageNotValid, ImageFormatDisplayName(format)));
     };
     const ReaderWarnings warnings;
     const qint64 start = device.pos();
@@ -145,4 +137,11 @@ Picture DecodeImage(QIODevice& device, const QByteArray& format, qint64 memoryLi
     } catch (const std::bad_alloc&) {
         throw EOutOfResources();
     }
+}
+
+QString ImageFormatDisplayName(const QByteArray& format) {
+    if (format == "webp") {
+        return QStringLiteral("WebP");
+    }
+    return QString::fromLatin1(format).toUpper();
 }

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QString>
 #include <QtGlobal>
 
 #include "platform/pictures/picture.h"
@@ -28,3 +29,6 @@ QByteArray ImageFormatOf(QIODevice& device);
 // EInvalidGraphic (Message::ImageNotValid with the format's name in capitals, "PNG") when the
 // reader fails.
 Picture DecodeImage(QIODevice& device, const QByteArray& format, qint64 memoryLimit);
+
+// "PNG", "JPEG", "WebP": the format as its users write it, as in Message::ImageNotValid.
+QString ImageFormatDisplayName(const QByteArray& format);

@@ -1,4 +1,4 @@
-// What passes between the program and the metafile helper. The helper is started as
+// What passes between the programs and their picture helper. The helper is started as
 //   penumbrix-metafile MEMORY_LIMIT CPU_SECONDS [draw]
 // with the metafile's bytes as its standard input, and writes a MetafileReply to its standard
 // output, followed for a picture by its rows: width x height pixels of 4 bytes, unpadded.
@@ -20,4 +20,38 @@ struct MetafileReply {
     qint32 width = 0;
     qint32 height = 0;
     qint32 format = 0;  // a QImage::Format of 4 bytes a pixel
+};
+
+// Started as
+//   penumbrix-metafile MEMORY_LIMIT CPU_SECONDS images
+// with one end of a stream socket as its standard input and output, the helper decodes
+// pictures until the socket ends: each request is an ImageRequest that carries the picture's
+// file descriptor, answered by an ImageReply, followed for a picture by its colour table
+// (`colors` values of 4 bytes) and its pixels (`bytes` bytes, rows as QImage pads them).
+// CPU_SECONDS is then each picture's own.
+inline constexpr char kImageServeArgument[] = "images";
+
+struct ImageRequest {
+    enum Kind : quint32 { Bitmap = 1, Icon = 2 };
+    static constexpr quint32 kMagic = 0x50496D67;
+
+    quint32 magic = kMagic;
+    quint32 kind = Bitmap;
+    char format[16] = {};  // as Qt's readers name it, NUL-padded; for a bitmap
+    qint64 offset = 0;     // where the picture starts in the file
+    qint64 memoryLimit = 0;
+};
+
+struct ImageReply {
+    enum Outcome : quint32 { Decoded = 1, NotValid = 2, OutOfResources = 3 };
+    static constexpr quint32 kMagic = 0x50496D52;
+
+    quint32 magic = kMagic;
+    quint32 outcome = NotValid;
+    qint32 width = 0;
+    qint32 height = 0;
+    qint32 format = 0;  // a QImage::Format
+    qint32 colors = 0;
+    qint64 bytesPerLine = 0;
+    qint64 bytes = 0;
 };

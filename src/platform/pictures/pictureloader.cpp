@@ -17,8 +17,8 @@
 #include "platform/files/filenames.h"
 #include "platform/files/posix.h"
 #include "platform/pictures/bitmapdecoder.h"
-#include "platform/pictures/icondecoder.h"
 #include "platform/pictures/imagedecoder.h"
+#include "platform/pictures/imageprocess.h"
 #include "platform/pictures/metafileprocess.h"
 
 namespace {
@@ -75,13 +75,12 @@ Picture::Kind PictureKindOfPath(const QString& path) {
 }
 
 Picture DecodePicture(QIODevice& device, Picture::Kind kind, qint64 memoryLimit) {
-    LetImageReadersTake(memoryLimit);  // icons are read by Qt's reader
     try {
         switch (kind) {
             case Picture::Kind::Bitmap:
                 return DecodeBitmap(device, memoryLimit);
             case Picture::Kind::Icon:
-                return DecodeIcon(device);
+                return ImageDecoders().decode(device, "ico", memoryLimit);
             case Picture::Kind::Metafile:
                 return DecodeMetafile(device, memoryLimit);
             case Picture::Kind::None:

@@ -1,0 +1,54 @@
+// Pictures that third-party readers decode (Qt's readers and the libraries behind them) are
+// decoded in the picture helper, confined as it confines itself for metafiles, so that a fault
+// in a reader ends the helper and only fails the load. The helpers are kept across loads: a
+// batch of small pictures does not start a process for each.
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+#include <memory>
+#include <mutex>
+#include <vector>
+
+#include "platform/pictures/metafileprocess.h"
+#include "platform/pictures/picture.h"
+
+class QIODevice;
+
+struct ImageChildLimits {
+    // Processor time for each picture: a large progressive JPEG takes seconds.
+    int cpuSeconds = 30;
+    // How long the program waits for a picture before it ends the helper.
+    int wallSeconds = 120;
+};
+
+// Helpers at rest, one for each load that ran at once, started when first needed.
+class ImageDecoderPool {
+public:
+    explicit ImageDecoderPool(QString helper = MetafileHelperPath(), ImageChildLimits limits = {});
+    ~ImageDecoderPool();
+    ImageDecoderPool(const ImageDecoderPool&) = delete;
+    ImageDecoderPool& operator=(const ImageDecoderPool&) = delete;
+
+    // As DecodeImage (imagedecoder.h), or for the format "ico" as DecodeIcon: the picture at
+    // the device's position to its end. A helper that crashes, is killed, exceeds its time or
+    // answers anything but a whole picture fails the load as a picture that is not valid.
+    Picture decode(QIODevice& device, const QByteArray& format, qint64 memoryLimit);
+
+    // How many helpers have been started.
+    int started() const;
+
+private:
+    class Helper;
+    std::unique_ptr<Helper> take(qint64 memoryLimit, const QByteArray& format);
+    void give(std::unique_ptr<Helper> helper);
+
+    const QString program_;
+    const ImageChildLimits limits_;
+    mutable std::mutex mutex_;
+    std::vector<std::unique_ptr<Helper>> idle_;
+    int started_ = 0;
+};
+
+// The programs' own helpers, for the life of the process.
+ImageDecoderPool& ImageDecoders();

@@ -1,0 +1,174 @@
+// Pictures that third-party readers decode are decoded in the picture helper: the program gets
+// the same picture as the reader gives in process, or one of its errors whatever the helper
+// does, and the helpers are kept across loads and ended with their pool.
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+
+#include <QBuffer>
+#include <QFile>
+#include <QImageWriter>
+#include <QTemporaryFile>
+#include <cerrno>
+#include <optional>
+
+#include "metafilehooks.h"
+#include "pictures.h"
+#include "platform/errors/exceptions.h"
+#include "platform/pictures/icondecoder.h"
+#include "platform/pictures/imagedecoder.h"
+#include "platform/pictures/imageprocess.h"
+#include "sanitized.h"
+
+namespace {
+
+const QString kHooks = QStringLiteral(PENUMBRIX_METAFILE_HOOKS);
+constexpr qint64 kMemoryLimit = qint64(64) << 20;
+
+bool NoChildLeft() {
+    return waitpid(-1, nullptr, WNOHANG) == -1 && errno == ECHILD;
+}
+
+QByteArray Written(const QImage& image, const char* format) {
+    QBuffer buffer;
+    buffer.open(QIODevice::WriteOnly);
+    QImageWriter writer(&buffer, format);
+    EXPECT_TRUE(writer.write(image)) << format << writer.errorString().toStdString();
+    return buffer.data();
+}
+
+Picture InProcess(const QByteArray& bytes, const QByteArray& format) {
+    QBuffer buffer;
+    buffer.setData(bytes);
+    buffer.open(QIODevice::ReadOnly);
+    return format == "ico" ? DecodeIcon(buffer) : DecodeImage(buffer, format, kMemoryLimit);
+}
+
+Picture InHelper(ImageDecoderPool& pool, const QByteArray& bytes, const QByteArray& format) {
+    QBuffer buffer;
+    buffer.setData(bytes);
+    buffer.open(QIODevice::ReadOnly);
+    return pool.decode(buffer, format, kMemoryLimit);
+}
+
+// "picture WxH", or the error's class and message.
+std::string Outcome(ImageDecoderPool& pool, const QByteArray& bytes,
+                    const QByteArray& format = "png") {
+    try {
+        const Picture picture = InHelper(pool, bytes, format);
+        return "picture " + std::to_string(picture.width()) + "x" +
+               std::to_string(picture.height());
+    } catch (const EInvalidGraphic& e) {
+        return "EInvalidGraphic " + e.message().toStdString();
+    } catch (const EOutOfResources& e) {
+        return "EOutOfResources " + e.message().toStdString();
+    }
+}
+
+QImage NoisePicture(int width, int height) {
+    return Noise(QImage(width, height, QImage::Format_RGB32), 7);
+}
+
+QByteArray Hook(const char* name) {
+    return QByteArray(kMetafileHookPrefix) + name;
+}
+
+TEST(ImageChild, DecodesWhatTheReaderDecodesInProcess) {
+    // Layouts that cross: indexed with its colour table, one bit, gray, colour, alpha.
+    const QImage noise = NoisePicture(37, 23);
+    QImage indexed = noise.convertToFormat(QImage::Format_Indexed8, Qt::ThresholdDither);
+    QImage alpha = noise.convertToFormat(QImage::Format_ARGB32);
+    alpha.setPixelColor(3, 4, QColor(10, 20, 30, 40));
+    const struct {
+        QImage image;
+        const char* format;
+    } cases[] = {
+        {noise, "png"},  {indexed, "png"},
+        {alpha, "png"},  {noise, "jpeg"},
+        {noise, "tiff"}, {alpha, "webp"},
+        {noise, "ppm"},  {noise.convertToFormat(QImage::Format_Grayscale8), "pgm"},
+        {noise, "pbm"},  {indexed, "xpm"},
+        {noise, "xbm"},  {alpha, "ico"},
+    };
+    ImageDecoderPool pool;
+    for (const auto& c : cases) {
+        const QByteArray bytes = Written(c.image, c.format);
+        const Picture expected = InProcess(bytes, c.format);
+        const Picture decoded = InHelper(pool, bytes, c.format);
+        EXPECT_EQ(decoded.kind(), expected.kind()) << c.format;
+        EXPECT_EQ(decoded.image(), expected.image()) << c.format;
+        EXPECT_EQ(decoded.image().format(), expected.image().format()) << c.format;
+        EXPECT_EQ(decoded.image().colorTable(), expected.image().colorTable()) << c.format;
+    }
+    EXPECT_EQ(pool.started(), 1);  // one helper for all of them
+}
+
+TEST(ImageChild, ReadsAFileFromItsPositionAndLeavesTheProgramsOwn) {
+    const QByteArray png = Written(NoisePicture(8, 5), "png");
+    QTemporaryFile file;
+    ASSERT_TRUE(file.open());
+    file.write("junk before the picture");
+    file.write(png);
+    file.seek(23);
+    ImageDecoderPool pool;
+    const Picture picture = pool.decode(file, "png", kMemoryLimit);
+    EXPECT_EQ(picture.image(), InProcess(png, "png").image());
+    EXPECT_EQ(file.pos(), 23);
+}
+
+TEST(ImageChild, MisbehaviourFailsTheLoadAndTheNextLoadGetsAFreshHelper) {
+    const struct {
+        const char* hook;
+        ImageChildLimits limits;
+        const char* outcome;
+    } cases[] = {
+        {"crash", {}, "EInvalidGraphic PNG image is not valid"},
+        {"garbage", {}, "EInvalidGraphic PNG image is not valid"},
+        {"short", {}, "EInvalidGraphic PNG image is not valid"},
+        // Processor time is each picture's, and the program stops waiting after its own.
+        {"spin", {1, 600}, "EInvalidGraphic PNG image is not valid"},
+        {"sleep", {5, 1}, "EInvalidGraphic PNG image is not valid"},
+    };
+    const QByteArray png = Written(NoisePicture(4, 4), "png");
+    for (const auto& c : cases) {
+        {
+            ImageDecoderPool pool(kHooks, c.limits);
+            EXPECT_EQ(Outcome(pool, png), "picture 4x4") << c.hook;
+            EXPECT_EQ(Outcome(pool, Hook(c.hook)), c.outcome) << c.hook;
+            EXPECT_EQ(Outcome(pool, png), "picture 4x4") << c.hook;
+            EXPECT_EQ(pool.started(), 2) << c.hook;
+        }
+        EXPECT_TRUE(NoChildLeft()) << c.hook;
+    }
+}
+
+TEST(ImageChild, ProcessorTimeIsCountedForEachPicture) {
+    // Each takes most of a second: together they take far more than one picture's limit.
+    ImageDecoderPool pool(kHooks, {1, 60});
+    for (int i = 0; i < 4; ++i) {
+        ASSERT_EQ(Outcome(pool, Hook("busy")), "picture 1x1") << i;
+    }
+    EXPECT_EQ(pool.started(), 1);
+}
+
+TEST(ImageChild, ConfinedAndLimited) {
+    ImageDecoderPool pool(kHooks);
+    // A file written, a socket, a signal to the program, a process, a program: none works.
+    EXPECT_EQ(Outcome(pool, Hook("forbidden")), "picture 0x0");
+    // Only the standard three while it decodes, and the picture's own.
+    EXPECT_EQ(Outcome(pool, Hook("descriptors")), "picture 4x1");
+    if (!kSanitized) {
+        EXPECT_EQ(Outcome(pool, Hook("hog")), "EOutOfResources Out of system resources");
+    }
+    EXPECT_FALSE(QFile::exists(QStringLiteral("/tmp/penumbrix-hook-written")));
+}
+
+TEST(ImageChild, MissingHelperFailsTheLoad) {
+    const QByteArray png = Written(NoisePicture(4, 4), "png");
+    ImageDecoderPool missing(QStringLiteral("/nonexistent/penumbrix-metafile"));
+    EXPECT_EQ(Outcome(missing, png), "EInvalidGraphic PNG image is not valid");
+    ImageDecoderPool none{QString()};
+    EXPECT_EQ(Outcome(none, png, "jpeg"), "EInvalidGraphic JPEG image is not valid");
+    EXPECT_EQ(Outcome(none, png, "ico"), "EInvalidGraphic Icon image is not valid");
+}
+
+}  // namespace
