@@ -5,7 +5,6 @@
 
 #include <QFile>
 #include <QImage>
-#include <QImageReader>
 #include <algorithm>
 #include <limits>
 #include <memory>
@@ -19,9 +18,9 @@
 #include "platform/limits/memorylimit.h"
 #include "platform/pictures/anypicture.h"
 #include "platform/pictures/bmpheader.h"
-#include "platform/pictures/imagechecks.h"
+#include "platform/pictures/imagedecoder.h"
+#include "platform/pictures/imageprocess.h"
 #include "platform/pictures/pictureloader.h"
-#include "platform/pictures/readerwarnings.h"
 
 PictureBudget::Reservation::Reservation(Reservation&& other) noexcept
     : budget_(std::exchange(other.budget_, nullptr)), bytes_(std::exchange(other.bytes_, 0)) {}
@@ -116,19 +115,12 @@ DeclaredPicture DeclaredPictureOf(const QString& path, qint64 limit) {
             return {0, {}};
         }
     }
-    const ReaderWarnings dropped;  // the load says what is wrong with the file, once
-    QImageReader reader(&file);
-    reader.setDecideFormatFromContent(true);
-    QSize size = reader.size();
-    if (!size.isValid()) {
+    // Qt's readers look at the header in the confined helper, as they decode.
+    const ImageDeclaration image = ImageDecoders().declare(file, limit);
+    if (!image.size.isValid()) {
         return {limit, {}};
     }
-    size = size.expandedTo(ImageCanvasSize(file, 0, reader.format()));  // a GIF's screen
-    const QImage::Format format = reader.imageFormat();
-    const int bitsPerPixel =
-        format == QImage::Format_Invalid ? 32 : QImage::toPixelFormat(format).bitsPerPixel();
-    const qint64 decoding = ImageDecoderBytes(file, 0, reader.format(), size);
-    return declared(size, std::max(4, (bitsPerPixel + 7) / 8), decoding);
+    return declared(image.size, std::max(4, (image.bitsPerPixel + 7) / 8), image.decoderBytes);
 }
 
 qint64 WorkBytes(QSize size, const CliOptions& options) {

@@ -82,35 +82,53 @@ std::unique_ptr<QIODevice> Source(int fd, qint64 offset) {
     return file;
 }
 
-Picture Decode(const ImageRequest& request, int fd, qint64 memoryLimit) {
-    const std::unique_ptr<QIODevice> source = Source(fd, request.offset);
-    QIODevice& file = *source;
-#ifdef PENUMBRIX_METAFILE_TEST_HOOKS
-    if (std::optional<QImage> hooked = RunMetafileTestHook(file.peek(64), memoryLimit)) {
-        return Picture::bitmap(*hooked);
-    }
-#endif
-    if (request.kind == ImageRequest::Icon) {
-        return DecodeIcon(file);
-    }
-    return DecodeImage(file, QByteArray(request.format), memoryLimit);
+ImageReply Declared(const ImageDeclaration& declared) {
+    ImageReply reply;
+    reply.outcome = ImageReply::Declared;
+    reply.width = declared.size.width();
+    reply.height = declared.size.height();
+    reply.format = declared.bitsPerPixel;
+    reply.bytes = declared.decoderBytes;
+    return reply;
 }
 
-// Decodes the picture; `image` is what goes back.
+ImageReply Decoded(const Picture& picture, QImage& image) {
+    ImageReply reply;
+    image = picture.image();
+    reply.outcome = ImageReply::Decoded;
+    reply.width = picture.width();
+    reply.height = picture.height();
+    if (!image.isNull()) {
+        reply.format = image.format();
+        reply.colors = int(image.colorTable().size());
+        reply.bytesPerLine = image.bytesPerLine();
+        reply.bytes = image.sizeInBytes();
+    }
+    return reply;
+}
+
+ImageReply Serve(const ImageRequest& request, QIODevice& file, qint64 memoryLimit, QImage& image) {
+#ifdef PENUMBRIX_METAFILE_TEST_HOOKS
+    if (std::optional<QImage> hooked = RunMetafileTestHook(file.peek(64), memoryLimit)) {
+        return Decoded(Picture::bitmap(*hooked), image);
+    }
+#endif
+    switch (request.kind) {
+        case ImageRequest::Declare:
+            return Declared(DeclareImage(file));
+        case ImageRequest::Icon:
+            return Decoded(DecodeIcon(file), image);
+        default:
+            return Decoded(DecodeImage(file, QByteArray(request.format), memoryLimit), image);
+    }
+}
+
+// Serves the request; `image` is what goes back.
 ImageReply Answer(const ImageRequest& request, int fd, qint64 memoryLimit, QImage& image) {
     ImageReply reply;
     try {
-        const Picture picture = Decode(request, fd, std::min(request.memoryLimit, memoryLimit));
-        image = picture.image();
-        reply.outcome = ImageReply::Decoded;
-        reply.width = picture.width();
-        reply.height = picture.height();
-        if (!image.isNull()) {
-            reply.format = image.format();
-            reply.colors = int(image.colorTable().size());
-            reply.bytesPerLine = image.bytesPerLine();
-            reply.bytes = image.sizeInBytes();
-        }
+        const std::unique_ptr<QIODevice> source = Source(fd, request.offset);
+        return Serve(request, *source, std::min(request.memoryLimit, memoryLimit), image);
     } catch (const EOutOfResources&) {
         reply.outcome = ImageReply::OutOfResources;
     } catch (const std::bad_alloc&) {

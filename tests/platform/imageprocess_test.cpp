@@ -102,6 +102,32 @@ TEST(ImageChild, DecodesWhatTheReaderDecodesInProcess) {
     EXPECT_EQ(pool.started(), 1);  // one helper for all of them
 }
 
+TEST(ImageChild, DeclaresWhatTheHeaderDeclaresOrNothing) {
+    ImageDecoderPool pool(kHooks);
+    const auto declared = [&](const QByteArray& bytes) {
+        QBuffer buffer;
+        buffer.setData(bytes);
+        buffer.open(QIODevice::ReadOnly);
+        return pool.declare(buffer, kMemoryLimit);
+    };
+    QImage indexed = NoisePicture(40, 30).convertToFormat(QImage::Format_Indexed8);
+    for (const auto& [image, format] :
+         {std::pair{NoisePicture(40, 30), "jpeg"}, std::pair{indexed, "png"}}) {
+        const QByteArray bytes = Written(image, format);
+        QBuffer buffer;
+        buffer.setData(bytes);
+        buffer.open(QIODevice::ReadOnly);
+        const ImageDeclaration expected = DeclareImage(buffer);
+        const ImageDeclaration got = declared(bytes);
+        EXPECT_EQ(got.size, QSize(40, 30)) << format;
+        EXPECT_EQ(got.bitsPerPixel, expected.bitsPerPixel) << format;
+        EXPECT_EQ(got.decoderBytes, expected.decoderBytes) << format;
+    }
+    EXPECT_EQ(declared(Written(indexed, "png")).bitsPerPixel, 8);
+    EXPECT_FALSE(declared("no picture at all").size.isValid());
+    EXPECT_FALSE(declared(Hook("crash")).size.isValid());
+}
+
 TEST(ImageChild, ReadsAFileFromItsPositionAndLeavesTheProgramsOwn) {
     const QByteArray png = Written(NoisePicture(8, 5), "png");
     QTemporaryFile file;

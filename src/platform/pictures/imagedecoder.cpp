@@ -139,6 +139,25 @@ Picture DecodeImage(QIODevice& device, const QByteArray& format, qint64 memoryLi
     }
 }
 
+ImageDeclaration DeclareImage(QIODevice& device) {
+    const qint64 start = device.pos();
+    const ReaderWarnings dropped;  // the load says what is wrong with the file, once
+    QImageReader reader(&device);
+    reader.setDecideFormatFromContent(true);
+    ImageDeclaration declared;
+    const QSize size = reader.size();
+    if (size.isValid()) {
+        declared.size = size.expandedTo(ImageCanvasSize(device, start, reader.format()));
+        const QImage::Format format = reader.imageFormat();
+        if (format != QImage::Format_Invalid) {
+            declared.bitsPerPixel = QImage::toPixelFormat(format).bitsPerPixel();
+        }
+        declared.decoderBytes = ImageDecoderBytes(device, start, reader.format(), size);
+    }
+    device.seek(start);
+    return declared;
+}
+
 QString ImageFormatDisplayName(const QByteArray& format) {
     if (format == "webp") {
         return QStringLiteral("WebP");

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QSize>
 #include <QString>
 #include <QtGlobal>
 
@@ -29,6 +30,17 @@ QByteArray ImageFormatOf(QIODevice& device);
 // EInvalidGraphic (Message::ImageNotValid with the format's name in capitals, "PNG") when the
 // reader fails.
 Picture DecodeImage(QIODevice& device, const QByteArray& format, qint64 memoryLimit);
+
+// What the header of a picture that Qt's readers take declares, read without its pixels.
+struct ImageDeclaration {
+    QSize size;               // not valid when the header tells nothing, or no reader takes it
+    int bitsPerPixel = 32;    // as the reader gives the pixels
+    qint64 decoderBytes = 0;  // what the decoder holds beside the picture (ImageDecoderBytes)
+};
+
+// The declaration of the picture at the device's position, its format found by its content;
+// a GIF's size is its logical screen where that is larger. The position stays.
+ImageDeclaration DeclareImage(QIODevice& device);
 
 // "PNG", "JPEG", "WebP": the format as its users write it, as in Message::ImageNotValid.
 QString ImageFormatDisplayName(const QByteArray& format);

@@ -31,7 +31,11 @@ QString NotValidText(const QByteArray& format) {
                : MessageText(Message::ImageNotValid, ImageFormatDisplayName(format));
 }
 
+// A request that names no format fails as a picture of none would.
 [[noreturn]] void NotValid(const QByteArray& format) {
+    if (format.isEmpty()) {
+        throw EInvalidGraphic(MessageText(Message::UnknownPictureFormat));
+    }
     throw EInvalidGraphic(NotValidText(format));
 }
 
@@ -202,11 +206,26 @@ void ImageDecoderPool::give(std::unique_ptr<Helper> helper) {
     idle_.push_back(std::move(helper));
 }
 
-Picture ImageDecoderPool::decode(QIODevice& device, const QByteArray& format, qint64 memoryLimit) {
+std::unique_ptr<ImageDecoderPool::Helper> ImageDecoderPool::ask(QIODevice& device,
+                                                                ImageRequest& request,
+                                                                ImageReply& reply,
+                                                                const QDeadlineTimer& deadline) {
+    const QByteArray format(request.format);
     if (program_.isEmpty()) {
         qWarning("The picture helper %s is missing beside the program", kMetafileHelperName);
         NotValid(format);
     }
+    const Descriptor source = SourceOf(device, request.offset);
+    std::unique_ptr<Helper> helper = take(request.memoryLimit, format);
+    if (!SendRequest(helper->socket(), request, source.get()) ||
+        !ReadFully(helper->socket(), reinterpret_cast<char*>(&reply), sizeof reply, deadline) ||
+        reply.magic != ImageReply::kMagic) {
+        NotValid(format);  // the helper goes with this frame: its state is unknown
+    }
+    return helper;
+}
+
+Picture ImageDecoderPool::decode(QIODevice& device, const QByteArray& format, qint64 memoryLimit) {
     ImageRequest request;
     request.kind = format == kIconFormat ? ImageRequest::Icon : ImageRequest::Bitmap;
     if (format.size() >= qsizetype(sizeof request.format)) {
@@ -214,16 +233,9 @@ Picture ImageDecoderPool::decode(QIODevice& device, const QByteArray& format, qi
     }
     std::memcpy(request.format, format.constData(), size_t(format.size()));
     request.memoryLimit = memoryLimit;
-    const Descriptor source = SourceOf(device, request.offset);
-
-    std::unique_ptr<Helper> helper = take(memoryLimit, format);
     const QDeadlineTimer deadline(qint64(limits_.wallSeconds) * 1000);
     ImageReply reply;
-    if (!SendRequest(helper->socket(), request, source.get()) ||
-        !ReadFully(helper->socket(), reinterpret_cast<char*>(&reply), sizeof reply, deadline) ||
-        reply.magic != ImageReply::kMagic) {
-        NotValid(format);  // the helper goes with this frame: its state is unknown
-    }
+    std::unique_ptr<Helper> helper = ask(device, request, reply, deadline);
     switch (reply.outcome) {
         case ImageReply::Decoded: {
             QImage image = ReceiveImage(helper->socket(), reply, memoryLimit, deadline, format);
@@ -243,6 +255,25 @@ Picture ImageDecoderPool::decode(QIODevice& device, const QByteArray& format, qi
         default:
             NotValid(format);
     }
+}
+
+ImageDeclaration ImageDecoderPool::declare(QIODevice& device, qint64 memoryLimit) {
+    ImageRequest request;
+    request.kind = ImageRequest::Declare;
+    request.memoryLimit = memoryLimit;
+    const QDeadlineTimer deadline(qint64(limits_.wallSeconds) * 1000);
+    ImageReply reply;
+    try {
+        std::unique_ptr<Helper> helper = ask(device, request, reply, deadline);
+        if (reply.outcome != ImageReply::Declared || reply.width < 0 || reply.height < 0 ||
+            reply.format <= 0 || reply.bytes < 0) {
+            return {};  // the load says what is wrong
+        }
+        give(std::move(helper));
+    } catch (const EInvalidGraphic&) {
+        return {};
+    }
+    return {QSize(reply.width, reply.height), reply.format, reply.bytes};
 }
 
 ImageDecoderPool& ImageDecoders() {

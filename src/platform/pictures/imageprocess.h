@@ -10,9 +10,12 @@
 #include <mutex>
 #include <vector>
 
+#include "platform/pictures/imagedecoder.h"
+#include "platform/pictures/metafilechannel.h"
 #include "platform/pictures/metafileprocess.h"
 #include "platform/pictures/picture.h"
 
+class QDeadlineTimer;
 class QIODevice;
 
 struct ImageChildLimits {
@@ -35,11 +38,19 @@ public:
     // answers anything but a whole picture fails the load as a picture that is not valid.
     Picture decode(QIODevice& device, const QByteArray& format, qint64 memoryLimit);
 
+    // As DeclareImage (imagedecoder.h): the header's figures, or none (an invalid size) when
+    // the header tells nothing, no reader takes it, or the helper fails.
+    ImageDeclaration declare(QIODevice& device, qint64 memoryLimit);
+
     // How many helpers have been started.
     int started() const;
 
 private:
     class Helper;
+    // Sends the request for the rest of the device to a helper, reads its reply and gives the
+    // helper, which is to be given back once the answer is read whole.
+    std::unique_ptr<Helper> ask(QIODevice& device, ImageRequest& request, ImageReply& reply,
+                                const QDeadlineTimer& deadline);
     std::unique_ptr<Helper> take(qint64 memoryLimit, const QByteArray& format);
     void give(std::unique_ptr<Helper> helper);
 

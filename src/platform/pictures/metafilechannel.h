@@ -27,12 +27,14 @@ struct MetafileReply {
 // with one end of a stream socket as its standard input and output, the helper decodes
 // pictures until the socket ends: each request is an ImageRequest that carries the picture's
 // file descriptor, answered by an ImageReply, followed for a picture by its colour table
-// (`colors` values of 4 bytes) and its pixels (`bytes` bytes, rows as QImage pads them).
+// (`colors` values of 4 bytes) and its pixels (`bytes` bytes, rows as QImage pads them). A
+// request to declare is answered by the header's figures alone (Declared: `format` is then
+// the bits a pixel, `bytes` the decoder's own).
 // CPU_SECONDS is then each picture's own.
 inline constexpr char kImageServeArgument[] = "images";
 
 struct ImageRequest {
-    enum Kind : quint32 { Bitmap = 1, Icon = 2 };
+    enum Kind : quint32 { Bitmap = 1, Icon = 2, Declare = 3 };
     static constexpr quint32 kMagic = 0x50496D67;
 
     quint32 magic = kMagic;
@@ -43,7 +45,7 @@ struct ImageRequest {
 };
 
 struct ImageReply {
-    enum Outcome : quint32 { Decoded = 1, NotValid = 2, OutOfResources = 3 };
+    enum Outcome : quint32 { Decoded = 1, NotValid = 2, OutOfResources = 3, Declared = 4 };
     static constexpr quint32 kMagic = 0x50496D52;
 
     quint32 magic = kMagic;
