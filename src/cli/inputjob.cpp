@@ -235,9 +235,12 @@ void InputJob::convert() {
     const int w = sprite.width;
     const int h = sprite.height;
     countIfEmpty(w, h);
+    const QByteArray maskBin = options_.arrangement.order == RowOrder::Masked
+                                   ? SpriteBin(sprite.mask, gmBW, w, h, options_.sprite)
+                                   : QByteArray();
     for (const PlannedOutput& out : outputs) {
         Picture& rendition = out.mask ? sprite.mask : sprite.renditions.of(out.mode);
-        writeRendition(out, rendition, w, h);
+        writeRendition(out, rendition, maskBin, w, h);
         if (!out.preview.isEmpty() && !rendition.image().isNull()) {  // PNG needs pixels
             blame_ = out.preview;
             WriteFile(out.preview, PngOf(rendition.image()), placing(out.preview));
@@ -270,8 +273,8 @@ bool InputJob::streamed(const std::vector<PlannedOutput>& outputs) {
     return true;
 }
 
-void InputJob::writeRendition(const PlannedOutput& out, const Picture& rendition, int width,
-                              int height) {
+void InputJob::writeRendition(const PlannedOutput& out, const Picture& rendition,
+                              QByteArrayView maskBin, int width, int height) {
     const bool toStandardOutput = IsStandardOutput(out.path);
     blame_ = Named(out.path);
     if (options_.format == OutputFormat::Var) {
@@ -279,12 +282,12 @@ void InputJob::writeRendition(const PlannedOutput& out, const Picture& rendition
         return;
     }
     if (options_.format == OutputFormat::Bin && !toStandardOutput &&
-        !options_.sprite.sheet(width, height)) {
+        !options_.sprite.sheet(width, height) && options_.arrangement.plain()) {
         WritePictureBin(
             out.path, rendition, out.mode, width, height, [](const QString&) {},
             PictureMemoryLimit(), placing(out.path));
     } else {
-        const QByteArray bytes = fileBytes(out, rendition, width, height);
+        const QByteArray bytes = fileBytes(out, rendition, maskBin, width, height);
         if (toStandardOutput) {
             console_.output(bytes);
         } else {
@@ -309,18 +312,22 @@ void InputJob::writeCalcFiles(const PlannedOutput& out, const Picture& rendition
     }
 }
 
-// The bytes of an output written whole: picture BIN bytes, or source text of them.
-QByteArray InputJob::fileBytes(const PlannedOutput& out, const Picture& rendition, int width,
-                               int height) const {
-    const QByteArray bytes = SpriteBin(rendition, out.mode, width, height, options_.sprite);
+// The bytes of an output written whole: picture BIN bytes in the arrangement asked for, or
+// source text of them.
+QByteArray InputJob::fileBytes(const PlannedOutput& out, const Picture& rendition,
+                               QByteArrayView maskBin, int width, int height) const {
+    QByteArray bytes = SpriteBin(rendition, out.mode, width, height, options_.sprite);
+    PictureFigures figures = FiguresOf(out.mode, width, height, options_.sprite);
+    figures.mask = out.mask;
+    if (!options_.arrangement.plain()) {
+        bytes = ArrangeRows(bytes, maskBin, figures, options_.arrangement);
+    }
     if (options_.format == OutputFormat::Bin) {
         return bytes;
     }
     const QString identifier = IdentifierFor(options_, input_, out);
-    PictureFigures figures = FiguresOf(out.mode, width, height, options_.sprite);
-    figures.mask = out.mask;
-    return options_.format == OutputFormat::C
-               ? FormatCHeader(identifier, figures, bytes, options_.rows)
-               : FormatAsm(identifier, figures, bytes,
-                           SourceLayout{options_.asmStyle, options_.rows});
+    const SourceLayout layout{options_.asmStyle, options_.rows, options_.arrangement,
+                              options_.stdintTypes};
+    return options_.format == OutputFormat::C ? FormatCHeader(identifier, figures, bytes, layout)
+                                              : FormatAsm(identifier, figures, bytes, layout);
 }

@@ -65,10 +65,11 @@ private:
     void describe();
     void convert();
     bool streamed(const std::vector<PlannedOutput>& outputs);
-    void writeRendition(const PlannedOutput& out, const Picture& rendition, int width, int height);
+    void writeRendition(const PlannedOutput& out, const Picture& rendition, QByteArrayView maskBin,
+                        int width, int height);
     void writeCalcFiles(const PlannedOutput& out, const Picture& rendition, int width, int height);
-    QByteArray fileBytes(const PlannedOutput& out, const Picture& rendition, int width,
-                         int height) const;
+    QByteArray fileBytes(const PlannedOutput& out, const Picture& rendition, QByteArrayView maskBin,
+                         int width, int height) const;
     void wrote(const QString& path);
     FilePlacing placing(const QString& path);
     void countIfEmpty(int width, int height);

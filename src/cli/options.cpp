@@ -35,6 +35,12 @@ constexpr Named<AsmStyle> kAsmStyles[] = {{"tasm", AsmStyle::Tasm},
                                           {"gas", AsmStyle::Gas},
                                           {"motorola", AsmStyle::Motorola}};
 
+constexpr Named<RowOrder> kRowOrders[] = {{"planes", RowOrder::Planes},
+                                          {"interlaced", RowOrder::Interlaced},
+                                          {"masked", RowOrder::Masked}};
+
+constexpr Named<int> kWords[] = {{"8", 8}, {"16", 16}, {"32", 32}};
+
 constexpr Named<GrayRule> kGrayRules[] = {{"mean", GrayRule::Mean}, {"luma", GrayRule::Luma}};
 
 constexpr Named<LevelRule> kLevelRules[] = {{"bands", LevelRule::Bands},
@@ -194,6 +200,23 @@ constexpr OptionEntry kOptions[] = {
     {nullptr, "rows", nullptr,
      "With --format c or asm: one pixel row per line, in binary in asm "
      "(hex in C, which has no binary literal)."},
+    {nullptr, "word", "BITS",
+     "With --format c or asm: each row as one word of 8, 16 or 32 bits, the "
+     "leftmost pixel its most significant bit, padded on the right to the "
+     "word; a wider picture is cut into columns of words, left to right, each "
+     "with all its rows before the next. C: unsigned char, short or long (as "
+     "68k compilers have them); asm: 16 and 32 with --asm-style gas (.word, "
+     ".long, the target's byte order: big-endian on the 68k) or motorola "
+     "(dc.w, dc.l)."},
+    {nullptr, "stdint", nullptr,
+     "With --format c: the array of uint8_t, uint16_t or uint32_t from "
+     "<stdint.h>."},
+    {nullptr, "layout", "LAYOUT",
+     "planes (default: each plane's rows, plane after plane), interlaced "
+     "(each row's planes one after another: plane 0 row y, plane 1 row y, "
+     "...) or masked (the mask's row y, then the planes' rows y; needs "
+     "--mask, which then writes no file of its own); with --format bin, c or "
+     "asm, --word and --tiles."},
     {"n", "name", "NAME",
      "With --format c or asm: the label and array name, an identifier "
      "(default: from the output's file name). With several modes the mode "
@@ -631,6 +654,39 @@ Complaint ReadSwitches(const QCommandLineParser& parser, CliOptions& options) {
     return CheckCalcSprite(options);
 }
 
+// --word, --stdint and --layout, after --mask.
+Complaint ReadArrangement(const QCommandLineParser& parser, CliOptions& options) {
+    Arrangement& arrangement = options.arrangement;
+    const bool source = options.format == OutputFormat::C || options.format == OutputFormat::Asm;
+    if (const Complaint c = ReadRule(parser, "word", kWords, arrangement.word)) {
+        return c;
+    }
+    if (arrangement.word > 0 && !source) {
+        return NeedsSourceFormat("word");
+    }
+    if (arrangement.word > 8 && options.format == OutputFormat::Asm &&
+        !HasWords(options.asmStyle)) {
+        return QStringLiteral(
+                   "--word %1 needs --asm-style gas or motorola: the z80 styles write bytes "
+                   "only.")
+            .arg(arrangement.word);
+    }
+    options.stdintTypes = parser.isSet(QStringLiteral("stdint"));
+    if (options.stdintTypes && options.format != OutputFormat::C) {
+        return QStringLiteral("--stdint needs --format c.");
+    }
+    if (const Complaint c = ReadRule(parser, "layout", kRowOrders, arrangement.order)) {
+        return c;
+    }
+    if (parser.isSet(QStringLiteral("layout")) && options.format == OutputFormat::Var) {
+        return QStringLiteral("--layout needs --format bin, c or asm.");
+    }
+    if (arrangement.order == RowOrder::Masked && !options.sprite.mask) {
+        return QStringLiteral("--layout masked needs --mask.");
+    }
+    return std::nullopt;
+}
+
 Complaint ReadJobs(const QCommandLineParser& parser, CliOptions& options) {
     if (parser.isSet(QStringLiteral("jobs"))) {
         const QString value = parser.value(QStringLiteral("jobs"));
@@ -674,7 +730,7 @@ Complaint CheckOutput(const QCommandLineParser& parser, const CliOptions& option
     if (options.preview && options.toStandardOutput()) {
         return NeedsOutputFile("preview");
     }
-    if (options.sprite.mask && options.toStandardOutput()) {
+    if (options.maskFile() && options.toStandardOutput()) {
         return NeedsOutputFile("mask");
     }
     if (options.calc.single && options.toStandardOutput()) {
@@ -700,10 +756,10 @@ Complaint CheckFolderAndInfo(const QCommandLineParser& parser, CliOptions& optio
     return std::nullopt;
 }
 
-constexpr ReadStep kReadSteps[] = {ReadModes,  ReadFormat, ReadCalc,          ReadAsmStyle,
-                                   ReadRows,   ReadName,   ReadSizes,         ReadBackground,
-                                   ReadDither, ReadFrame,  ReadTone,          ReadSwitches,
-                                   ReadJobs,   ReadInputs, CheckFolderAndInfo};
+constexpr ReadStep kReadSteps[] = {ReadModes,       ReadFormat, ReadCalc,   ReadAsmStyle,
+                                   ReadRows,        ReadName,   ReadSizes,  ReadBackground,
+                                   ReadDither,      ReadFrame,  ReadTone,   ReadSwitches,
+                                   ReadArrangement, ReadJobs,   ReadInputs, CheckFolderAndInfo};
 
 ParsedCommandLine Parsed(ParsedCommandLine::Action action, const QString& text = QString()) {
     ParsedCommandLine parsed;

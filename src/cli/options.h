@@ -41,7 +41,12 @@ struct CliOptions {
     int jobs = 0;       // at most this many inputs converted at once; 0: one per core
     QStringList inputs;
 
+    Arrangement arrangement;   // --word and --layout: how rows are given to routines
+    bool stdintTypes = false;  // --stdint
+
     bool toStandardOutput() const { return output == QLatin1String("-"); }
+    // Whether the mask is written as a file of its own: not when it is in every rendition.
+    bool maskFile() const { return sprite.mask && arrangement.order != RowOrder::Masked; }
 };
 
 struct ParsedCommandLine {

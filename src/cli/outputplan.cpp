@@ -77,7 +77,7 @@ std::vector<PlannedOutput> PlanOutputs(const CliOptions& options, const QString&
     for (TGrayMode mode : options.modes) {
         outputs.push_back(RenditionOutput(options, input, mode));
     }
-    if (options.sprite.mask) {
+    if (options.maskFile()) {
         outputs.push_back(MaskOutput(options, input));
     }
     return outputs;
@@ -134,7 +134,7 @@ QString IdentifierFor(const CliOptions& options, const QString& input, const Pla
 bool MayStream(const CliOptions& options, const QString& input,
                const std::vector<PlannedOutput>& outputs) {
     if (options.format != OutputFormat::Bin || IsStandardInput(input) ||
-        options.sprite.reshapes() || options.binSize.isValid()) {
+        options.sprite.reshapes() || options.binSize.isValid() || !options.arrangement.plain()) {
         return false;
     }
     for (const PlannedOutput& out : outputs) {

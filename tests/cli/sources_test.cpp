@@ -13,6 +13,7 @@
 #include "conversion/conversion.h"
 #include "output/tilesheet.h"
 #include "programrun.h"
+#include "spritereference.h"
 
 namespace {
 
@@ -63,6 +64,40 @@ struct Sheet {
 
 const Sheet kSheets[] = {{"g8", gmG8, 3}, {"bw", gmBW, 1}};
 
+// A sprite with transparent pixels, 20 x 5: in three columns of 8-bit words, two of 16 and
+// one of 32, each time with padding on the right.
+constexpr int kSpriteWidth = 20;
+constexpr int kSpriteHeight = 5;
+
+bool Transparent(int x, int y) {
+    return (x + 2 * y) % 7 == 0;
+}
+
+QImage MaskedPattern() {
+    QImage image(kSpriteWidth, kSpriteHeight, QImage::Format_ARGB32);
+    for (int y = 0; y < kSpriteHeight; ++y) {
+        for (int x = 0; x < kSpriteWidth; ++x) {
+            const int v = (x * 37 + y * 91) % 256;
+            image.setPixel(x, y, qRgba(v, v, v, Transparent(x, y) ? 0 : 255));
+        }
+    }
+    return image;
+}
+
+// The masked sprite in a mode, whole or as a sheet of two 10 x 5 tiles.
+struct Masked {
+    const char* mode;
+    int planes;
+    const char* tiles;  // "": none
+    int tileCount;
+    int width() const { return kSpriteWidth / tileCount; }
+};
+
+const Masked kMasked[] = {
+    {"g4", 2, "", 1}, {"g8", 3, "", 1}, {"bw", 1, "", 1}, {"g4", 2, "10x5", 2}};
+
+const char* const kOrders[] = {"planes", "interlaced", "masked"};
+
 class Sources : public Cli {
 protected:
     void SetUp() override {
@@ -71,6 +106,35 @@ protected:
         ASSERT_TRUE(GrayPattern(40, 9).save(path("wide.bmp"), "BMP"));
         QFile empty(path("empty.bmp"));  // a zero-byte BMP loads as a 0 x 0 picture
         ASSERT_TRUE(empty.open(QIODevice::WriteOnly));
+        ASSERT_TRUE(MaskedPattern().save(path("masked.png"), "PNG"));
+    }
+
+    // masked.png's plain BIN and mask BIN, which the arranged outputs are rebuilt from.
+    BinSprite plainSprite(const Masked& m) const {
+        QStringList arguments{"-q", "-m", m.mode, "--mask", "-o", "plain.bin"};
+        if (*m.tiles != '\0') {
+            arguments << "--tiles" << m.tiles;
+        }
+        const Outcome r = run(arguments << "masked.png");
+        EXPECT_EQ(r.exitCode, 0) << r.err.toStdString();
+        return {read("plain.bin"), read("plain.mask.bin"), m.width(), kSpriteHeight, m.planes,
+                m.tileCount};
+    }
+
+    // Converts masked.png with --mask, --layout `order` and --word `word` (0: none) into
+    // `output` in `format`; returns whether that worked.
+    bool convertMasked(const Masked& m, const QString& order, int word, const QStringList& format,
+                       const QString& output) const {
+        QStringList arguments{"-q", "-m", m.mode, "--mask", "--layout", order};
+        if (word > 0) {
+            arguments << "--word" << QString::number(word);
+        }
+        if (*m.tiles != '\0') {
+            arguments << "--tiles" << m.tiles;
+        }
+        const Outcome r = run(arguments << format << "-o" << output << "masked.png");
+        EXPECT_EQ(r.exitCode, 0) << r.err.toStdString();
+        return r.exitCode == 0;
     }
 
     // Runs a tool in the temporary folder; a tool that cannot start fails the test.
@@ -111,6 +175,7 @@ struct Assembler {
     const char* byteDirective;
     const char* separator;
     std::vector<QStringList> commands;
+    bool bigEndian = false;  // the target's byte order, for words
 };
 
 void PrintTo(const Assembler& a, std::ostream* os) {
@@ -146,13 +211,15 @@ const Assembler kAssemblers[] = {
      "gas",
      "\t.byte ",
      ", ",
-     {Binutils("m68k-linux-gnu-as", {"--fatal-warnings"}), Objcopy("m68k-linux-gnu-objcopy")}},
+     {Binutils("m68k-linux-gnu-as", {"--fatal-warnings"}), Objcopy("m68k-linux-gnu-objcopy")},
+     true},
     {"motorola_binutils_m68k_mri",
      "motorola",
      "\tdc.b ",
      ",",
      {Binutils("m68k-linux-gnu-as", {"--fatal-warnings", "--mri"}),
-      Objcopy("m68k-linux-gnu-objcopy")}},
+      Objcopy("m68k-linux-gnu-objcopy")},
+     true},
 };
 
 class Assemblers : public Sources, public ::testing::WithParamInterface<Assembler> {
@@ -245,6 +312,58 @@ TEST_P(Assemblers, GiveASheetsBytesAndUsableTileConstants) {
             writeFile("source.asm",
                       source + a.byteDirective + uses.join(a.separator).toLatin1() + '\n');
             EXPECT_EQ(assemble().toHex(' '), expected.toHex(' '));
+        }
+    }
+}
+
+TEST_F(Sources, ArrangedBinIsTheBinRebuilt) {
+    for (const Masked& m : kMasked) {
+        const BinSprite sprite = plainSprite(m);
+        const BinSprite mask{sprite.mask, {}, sprite.width, sprite.height, 1, m.tileCount, true};
+        for (const char* order : kOrders) {
+            SCOPED_TRACE(QStringLiteral("%1 %2 %3").arg(m.mode, m.tiles, order).toStdString());
+            QFile::remove(path("arranged.mask.bin"));
+            ASSERT_TRUE(convertMasked(m, order, 0, {}, "arranged.bin"));
+            EXPECT_EQ(read("arranged.bin").toHex(' '),
+                      ExpectedBytes(sprite, order, 0, true).toHex(' '));
+            // The masked layout holds the mask; the others write it beside, as the plain
+            // BIN in the plain layout, otherwise with its padding transparent.
+            EXPECT_EQ(QFile::exists(path("arranged.mask.bin")), QString(order) != "masked");
+            if (QString(order) == "planes") {
+                EXPECT_EQ(read("arranged.mask.bin").toHex(' '), sprite.mask.toHex(' '));
+            } else if (QString(order) == "interlaced") {
+                EXPECT_EQ(read("arranged.mask.bin").toHex(' '),
+                          ExpectedBytes(mask, "planes", 0, true).toHex(' '));
+            }
+        }
+    }
+}
+
+TEST_P(Assemblers, GiveTheWordsOfEveryLayoutAsTheBinRebuilt) {
+    const Assembler& a = GetParam();
+    const bool words = QString(a.style) == "gas" || QString(a.style) == "motorola";
+    for (const Masked& m : kMasked) {
+        const BinSprite sprite = plainSprite(m);
+        for (const char* order : kOrders) {
+            for (const int word : {0, 8, 16, 32}) {
+                if (word > 8 && !words) {
+                    continue;  // refused: see LayoutsAndWordsRefuseWhatCannotWork
+                }
+                for (const bool rows : {false, true}) {
+                    SCOPED_TRACE(QStringLiteral("%1 %2 %3 --word %4%5")
+                                     .arg(m.mode, m.tiles, order)
+                                     .arg(word)
+                                     .arg(rows ? " --rows" : "")
+                                     .toStdString());
+                    QStringList format{"-f", "asm", "--asm-style", a.style, "-n", "pic"};
+                    if (rows) {
+                        format << "--rows";
+                    }
+                    ASSERT_TRUE(convertMasked(m, order, word, format, "source.asm"));
+                    EXPECT_EQ(assemble().toHex(' '),
+                              ExpectedBytes(sprite, order, word, a.bigEndian).toHex(' '));
+                }
+            }
         }
     }
 }
@@ -511,5 +630,251 @@ INSTANTIATE_TEST_SUITE_P(Strict, CHeader,
                              }
                              return name;
                          });
+
+// A C compiler for a calculator's processor, and the commands from main.c, which includes
+// pic.h, to out.bin, holding the array's bytes as the target stores them.
+struct DataCompiler {
+    const char* name;
+    std::vector<QStringList> commands;
+    bool bigEndian;
+    bool onlyTheArray;  // out.bin holds the array alone; otherwise the array comes first
+    const char* use;    // a line that uses the array NAME, so that no compiler leaves it out
+};
+
+void PrintTo(const DataCompiler& c, std::ostream* os) {
+    *os << c.name;
+}
+
+// The read-only data of a 68k object, and the code area of a z80 program linked at 0, in
+// which sdcc puts constant data in the order it is defined, before any code: so the z80
+// program uses the array through a constant pointer, not a function.
+const DataCompiler kDataCompilers[] = {
+    {"m68k_gcc",
+     {{"m68k-linux-gnu-gcc", "-std=c89", "-pedantic", "-Wall", "-Wextra", "-Werror",
+       "-ffreestanding", "-c", "-o", "out.o", "main.c"},
+      {"m68k-linux-gnu-objcopy", "-O", "binary", "-j", ".rodata", "out.o", "out.bin"}},
+     true,
+     true,
+     "const void *address(void);\nconst void *address(void) { return NAME; }\n"},
+    {"z80_sdcc",
+     {{"sdcc", "-mz80", "--std-c89", "--Werror", "-c", "-o", "main.rel", "main.c"},
+      {"sdcc", "-mz80", "--no-std-crt0", "--code-loc", "0", "--data-loc", "0x8000", "-o", "out.ihx",
+       "main.rel"},
+      {"makebin", "-p", "out.ihx", "out.bin"}},
+     false,
+     false,
+     "const void *const address = NAME;\n"},
+};
+
+// main.c for `compiler`, using the array `name` of pic.h.
+QByteArray DataProgram(const DataCompiler& compiler, const QByteArray& name = "pic") {
+    return "#include \"pic.h\"\n" + QByteArray(compiler.use).replace("NAME", name);
+}
+
+class CompiledWords : public Sources, public ::testing::WithParamInterface<DataCompiler> {
+protected:
+    // Compiles pic.h as main.c uses it; the bytes of its array as the target holds them.
+    QByteArray compile(qsizetype size) const {
+        writeFile("main.c", DataProgram(GetParam()));
+        QFile::remove(path("out.bin"));
+        for (const QStringList& command : GetParam().commands) {
+            const Outcome r = runTool(command.front(), command.mid(1));
+            EXPECT_EQ(r.exitCode, 0) << command.join(' ').toStdString() << "\n"
+                                     << r.err.toStdString() << r.out.toStdString() << "\n"
+                                     << read("pic.h").toStdString();
+        }
+        const QByteArray data = read("out.bin");
+        return GetParam().onlyTheArray ? data : data.left(size);
+    }
+};
+
+TEST_P(CompiledWords, HoldTheWordsOfEveryLayoutAsTheBinRebuilt) {
+    const DataCompiler& c = GetParam();
+    for (const Masked& m : kMasked) {
+        const BinSprite sprite = plainSprite(m);
+        for (const char* order : kOrders) {
+            for (const int word : {0, 8, 16, 32}) {
+                for (const bool stdint : {false, true}) {
+                    SCOPED_TRACE(QStringLiteral("%1 %2 %3 --word %4%5")
+                                     .arg(m.mode, m.tiles, order)
+                                     .arg(word)
+                                     .arg(stdint ? " --stdint" : "")
+                                     .toStdString());
+                    QStringList format{"-f", "c", "-n", "pic"};
+                    if (stdint) {
+                        format << "--stdint";
+                    }
+                    ASSERT_TRUE(convertMasked(m, order, word, format, "pic.h"));
+                    const QByteArray expected = ExpectedBytes(sprite, order, word, c.bigEndian);
+                    EXPECT_EQ(compile(expected.size()).toHex(' '), expected.toHex(' '));
+                }
+            }
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Calculators, CompiledWords, ::testing::ValuesIn(kDataCompilers),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// Each layout, as the 68k compiler stores it (or as the BIN holds it without words), drawn
+// by a masked gray sprite routine at an odd place over a screen of every ink: the opaque
+// pixels take the BIN's inks, and the transparent ones and the padding leave the screen as
+// it was.
+TEST_F(Sources, EveryLayoutDrawsTheMaskedSprite) {
+    const DataCompiler& m68k = kDataCompilers[0];
+    for (const Masked& m : kMasked) {
+        if (*m.tiles != '\0') {
+            continue;
+        }
+        const BinSprite sprite = plainSprite(m);
+        const auto background = [&](int x, int y) { return (x * 3 + y) % (1 << m.planes); };
+        for (const char* order : kOrders) {
+            for (const int word : {0, 8, 16, 32}) {
+                SCOPED_TRACE(
+                    QStringLiteral("%1 %2 --word %3").arg(m.mode, order).arg(word).toStdString());
+                QByteArray bytes;
+                QByteArray mask;
+                const auto compiled = [&](const QString& header, const QByteArray& name) {
+                    QFile::remove(path("pic.h"));
+                    QFile::rename(path(header), path("pic.h"));
+                    writeFile("main.c", DataProgram(m68k, name));
+                    for (const QStringList& command : m68k.commands) {
+                        EXPECT_EQ(runTool(command.front(), command.mid(1)).exitCode, 0);
+                    }
+                    return read("out.bin");
+                };
+                if (word == 0) {
+                    ASSERT_TRUE(convertMasked(m, order, 0, {}, "sprite.bin"));
+                    bytes = read("sprite.bin");
+                    mask = read("sprite.mask.bin");
+                } else {
+                    ASSERT_TRUE(
+                        convertMasked(m, order, word, {"-f", "c", "-n", "pic"}, "sprite.h"));
+                    if (QString(order) != "masked") {
+                        mask = compiled("sprite.mask.h", "pic_mask");
+                    }
+                    bytes = compiled("sprite.h", "pic");
+                }
+                PlaneBuffer screen(48, 9, m.planes);
+                for (int y = 0; y < screen.height; ++y) {
+                    for (int x = 0; x < screen.width; ++x) {
+                        screen.setInk(x, y, background(x, y));
+                    }
+                }
+                constexpr int kX = 5;
+                constexpr int kY = 2;
+                // The plain BIN's mask has fill bits 0, as the BIN always had: a routine
+                // draws only the picture's width from it. Every arranged mask pads with 1.
+                const bool plain = word == 0 && QString(order) == "planes";
+                DrawMaskedSprite(screen, bytes, mask, order, word, kSpriteWidth, kSpriteHeight, kX,
+                                 kY, !plain);
+                int wrong = 0;
+                for (int y = 0; y < screen.height; ++y) {
+                    for (int x = 0; x < screen.width; ++x) {
+                        const int sx = x - kX;
+                        const int sy = y - kY;
+                        const bool inside =
+                            sx >= 0 && sx < kSpriteWidth && sy >= 0 && sy < kSpriteHeight;
+                        int expected = background(x, y);
+                        if (inside && !Transparent(sx, sy)) {
+                            expected = 0;
+                            for (int k = 0; k < m.planes; ++k) {
+                                expected |= sprite.bit(0, k, sx, sy) << k;
+                            }
+                        }
+                        wrong += screen.ink(x, y) != expected ? 1 : 0;
+                    }
+                }
+                EXPECT_EQ(wrong, 0);
+            }
+        }
+    }
+}
+
+// Every layout, word and type in one program, in every C and C++ standard of the host's
+// compilers: the figures and the arrays' sizes agree.
+TEST_F(Sources, WordHeadersCompileInEveryStandard) {
+    QByteArray includes = "#include <stdio.h>\n";
+    QByteArray uses;
+    long total = 0;
+    for (const char* order : kOrders) {
+        for (const int word : {0, 8, 16, 32}) {
+            for (const bool stdint : {false, true}) {
+                const QString name =
+                    QStringLiteral("%1_%2%3").arg(order).arg(word).arg(stdint ? "_std" : "");
+                QStringList format{"-f", "c", "-n", name};
+                if (stdint) {
+                    format << "--stdint";
+                }
+                ASSERT_TRUE(convertMasked(kMasked[0], order, word, format, name + ".h"));
+                includes += "#include \"" + name.toLatin1() + ".h\"\n";
+                const QByteArray upper = name.toUpper().toLatin1();
+                // The array's elements, from the figures in two ways: by plane or row, and
+                // by column of words.
+                const bool planes = QString(order) == "planes";
+                const QByteArray columns = word > 0 ? upper + "_COLUMNS" : QByteArray("1");
+                const QByteArray elements =
+                    "(sizeof " + name.toLatin1() + " / sizeof " + name.toLatin1() + "[0])";
+                uses += "    if (" + elements + " != " +
+                        (planes ? upper + "_PLANE_SIZE * " + upper + "_PLANES"
+                                : upper + "_ROW_SIZE * " + upper + "_HEIGHT * " + columns) +
+                        ") return 1;\n";
+                if (word > 0) {
+                    uses += "    if (" + elements + " != " + upper + "_COLUMN_SIZE * " + columns +
+                            (planes ? " * " + upper + "_PLANES" : QByteArray()) + ") return 2;\n";
+                }
+                uses += "    total += " + upper + "_WIDTH;\n";
+                total += kSpriteWidth;
+            }
+        }
+    }
+    writeFile("main.c", includes + "\nint main(void) {\n    long total = 0;\n" + uses +
+                            "    printf(\"%ld\\n\", total);\n    return 0;\n}\n");
+    for (const Compiler& c : kEveryStandard) {
+        SCOPED_TRACE(std::string(c.program) + " " + c.standard);
+        QStringList arguments{"-x",      c.language, "-Wall",   "-Wextra",
+                              "-Werror", "-o",       "program", "main.c"};
+        if (*c.standard != '\0') {
+            arguments << QStringLiteral("-std=%1").arg(c.standard) << "-pedantic";
+        }
+        QFile::remove(path("program"));
+        const Outcome build = runTool(c.program, arguments);
+        ASSERT_EQ(build.exitCode, 0) << build.err.toStdString();
+        const Outcome program = runTool(path("program"), {});
+        EXPECT_EQ(program.exitCode, 0);
+        EXPECT_EQ(program.out, QByteArray::number(total) + '\n');
+    }
+}
+
+// Combinations that cannot work are refused before anything is written.
+TEST_F(Sources, LayoutsAndWordsRefuseWhatCannotWork) {
+    const struct {
+        QStringList arguments;
+        const char* complaint;
+    } cases[] = {
+        {{"--word", "12", "-f", "c"}, "Unknown word '12': use 8, 16 or 32."},
+        {{"--word", "16"}, "--word needs --format c or asm."},
+        {{"--word", "16", "-f", "asm"}, "--word 16 needs --asm-style gas or motorola"},
+        {{"--word", "32", "-f", "asm", "--asm-style", "z80"}, "--word 32 needs --asm-style gas"},
+        {{"--stdint", "-f", "asm"}, "--stdint needs --format c."},
+        {{"--layout", "rows"}, "Unknown layout 'rows': use planes, interlaced or masked."},
+        {{"--layout", "masked", "-f", "c"}, "--layout masked needs --mask."},
+        {{"--layout", "planes", "-f", "var", "--calc", "ti89"},
+         "--layout needs --format bin, c or asm."},
+    };
+    for (const auto& [arguments, complaint] : cases) {
+        SCOPED_TRACE(arguments.join(' ').toStdString());
+        const Outcome r =
+            run(QStringList{"-m", "g4"} + arguments + QStringList{"-o", "out", "masked.png"});
+        EXPECT_EQ(r.exitCode, 2);
+        EXPECT_TRUE(r.err.contains(complaint)) << r.err.toStdString();
+        EXPECT_FALSE(QFile::exists(path("out")));
+    }
+    // The masked layout holds the mask, so standard output can take it.
+    const Outcome r =
+        run({"-q", "-m", "g4", "--mask", "--layout", "masked", "-o", "-", "masked.png"});
+    EXPECT_EQ(r.exitCode, 0) << r.err.toStdString();
+    EXPECT_EQ(r.out.size(), 3 * kSpriteHeight * 3);
+}
 
 }  // namespace
