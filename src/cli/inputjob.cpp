@@ -141,7 +141,9 @@ Picture InputJob::load(qint64 kept, bool converting) {
     const DeclaredPicture declared =
         IsStandardInput(input_) ? DeclaredPicture{total, {}} : DeclaredPictureOf(input_, total);
     const auto work = [&](QSize size) { return converting ? WorkBytes(size, options_) : 0; };
-    reserve(declared.bytes, declared.size.isValid() ? work(declared.size) : 0, kept);
+    // What the decoding holds in passing is given back before the work begins.
+    reserve(declared.bytes,
+            std::max(declared.passing, declared.size.isValid() ? work(declared.size) : 0), kept);
     Picture picture = LoadInput(input_, options_);
     if (converting && picture.isBitmap()) {
         const QSize size(picture.width(), picture.height());

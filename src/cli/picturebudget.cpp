@@ -102,8 +102,8 @@ DeclaredPicture DeclaredPictureOf(const QString& path, qint64 limit) {
         if (decoding > limit || !PixelsFit(size.width(), size.height(), bytesPerPixel, room)) {
             return DeclaredPicture{limit, size};
         }
-        return DeclaredPicture{qint64(size.width()) * size.height() * bytesPerPixel + decoding,
-                               size};
+        return DeclaredPicture{qint64(size.width()) * size.height() * bytesPerPixel, size,
+                               decoding};
     };
     // A BMP file as our own loader reads it; what its header check refuses fails before any
     // pixels are held.
@@ -120,7 +120,14 @@ DeclaredPicture DeclaredPictureOf(const QString& path, qint64 limit) {
     if (!image.size.isValid()) {
         return {limit, {}};
     }
-    return declared(image.size, std::max(4, (image.bitsPerPixel + 7) / 8), image.decoderBytes);
+    // The helper holds its decoder's buffers, then its copy of the picture while this process
+    // receives its own.
+    const qint64 bytesPerPixel = std::max(4, (image.bitsPerPixel + 7) / 8);
+    const QSize size = image.size;
+    const qint64 copy = PixelsFit(size.width(), size.height(), bytesPerPixel, limit)
+                            ? qint64(size.width()) * size.height() * bytesPerPixel
+                            : limit + 1;
+    return declared(size, bytesPerPixel, std::max(image.decoderBytes, copy));
 }
 
 qint64 WorkBytes(QSize size, const CliOptions& options) {

@@ -66,13 +66,16 @@ qint64 BytesKeptInPlace(const QStringList& paths);
 
 // What a picture file's header declares, for a reservation.
 struct DeclaredPicture {
-    qint64 bytes = 0;  // the decoded picture and what its decoder holds beside it, at most a limit
-    QSize size;        // not valid when nothing tells before decoding
+    qint64 bytes = 0;    // the decoded picture, at most a limit
+    QSize size;          // not valid when nothing tells before decoding
+    qint64 passing = 0;  // held beside the picture while it is decoded, and no longer
 };
 
 // The whole picture of the file `path`, its bytes at most `limit`: its size as its header gives
 // it (a BMP file's as our own loader reads it, others' as Qt's readers do), at 4 bytes a pixel
-// or more as its pixel format needs, with a progressive JPEG's coefficients; no bytes for an
+// or more as its pixel format needs; passing: for a picture that the helper decodes, its copy
+// there or its decoder's buffers (a progressive JPEG's coefficients), whichever is more, as the
+// picture and these must fit the limit together; no bytes for an
 // empty file or a BMP file that the loader refuses at once; `limit` bytes and no size when
 // nothing tells before decoding (metafiles, streams, what no reader knows). The file is opened
 // only when it is a plain file.

@@ -1,10 +1,12 @@
 #include "metafile/imageserver.h"
 
-#include <sys/socket.h>
+#include <fcntl.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <QBuffer>
+#include <QDeadlineTimer>
 #include <QFile>
 #include <QImage>
 #include <QList>
@@ -17,6 +19,7 @@
 #include "metafile/childlimits.h"
 #include "platform/errors/exceptions.h"
 #include "platform/files/posix.h"
+#include "platform/pictures/helpersocket.h"
 #include "platform/pictures/icondecoder.h"
 #include "platform/pictures/imagedecoder.h"
 #include "platform/pictures/metafilechannel.h"
@@ -33,23 +36,8 @@ constexpr int kBrokenChannel = 4;
 // when what came is no request.
 std::optional<ImageRequest> Receive(Descriptor& file) {
     ImageRequest request;
-    iovec part{&request, sizeof request};
-    alignas(cmsghdr) char control[CMSG_SPACE(sizeof(int))] = {};
-    msghdr message{};
-    message.msg_iov = &part;
-    message.msg_iovlen = 1;
-    message.msg_control = control;
-    message.msg_controllen = sizeof control;
-    const ssize_t n =
-        RetryInterrupted([&] { return ::recvmsg(STDIN_FILENO, &message, MSG_CMSG_CLOEXEC); });
-    const cmsghdr* rights = CMSG_FIRSTHDR(&message);
-    if (rights != nullptr && rights->cmsg_level == SOL_SOCKET && rights->cmsg_type == SCM_RIGHTS &&
-        rights->cmsg_len == CMSG_LEN(sizeof(int))) {
-        int fd = -1;
-        std::memcpy(&fd, CMSG_DATA(rights), sizeof fd);
-        file = Descriptor(fd);
-    }
-    if (n != ssize_t(sizeof request) || (message.msg_flags & MSG_CTRUNC) != 0 ||
+    if (!ReceiveWithDescriptor(STDIN_FILENO, &request, sizeof request, file,
+                               QDeadlineTimer(QDeadlineTimer::Forever)) ||
         request.magic != ImageRequest::kMagic || !file.isOpen() ||
         request.format[sizeof request.format - 1] != '\0') {
         return std::nullopt;
@@ -139,20 +127,33 @@ ImageReply Answer(const ImageRequest& request, int fd, qint64 memoryLimit, QImag
     return reply;
 }
 
-bool Send(const void* bytes, qint64 size) {
-    return WriteAll(STDOUT_FILENO, static_cast<const char*>(bytes), size) == 0;
+// The colour table and the pixels in a sealed memory file: one message however large the
+// picture, which the program maps as it is.
+Descriptor PixelFile(const QImage& image) {
+    Descriptor memory(memfd_create("pixels", MFD_CLOEXEC | MFD_ALLOW_SEALING));
+    const QList<QRgb> colors = image.colorTable();
+    if (!memory.isOpen() ||
+        WriteAll(memory.get(), reinterpret_cast<const char*>(colors.constData()),
+                 qint64(colors.size()) * qint64(sizeof(QRgb))) != 0 ||
+        WriteAll(memory.get(), reinterpret_cast<const char*>(image.constBits()),
+                 image.sizeInBytes()) != 0 ||
+        fcntl(memory.get(), F_ADD_SEALS,
+              F_SEAL_SHRINK | F_SEAL_GROW | F_SEAL_WRITE | F_SEAL_SEAL) != 0) {
+        return Descriptor();
+    }
+    return memory;
 }
 
-bool SendPicture(const ImageReply& reply, const QImage& image) {
-    if (!Send(&reply, sizeof reply)) {
-        return false;
+bool SendPicture(ImageReply reply, const QImage& image) {
+    Descriptor pixels;
+    if (reply.outcome == ImageReply::Decoded && !image.isNull()) {
+        pixels = PixelFile(image);
+        if (!pixels.isOpen()) {
+            reply = ImageReply();
+            reply.outcome = ImageReply::OutOfResources;
+        }
     }
-    if (reply.outcome != ImageReply::Decoded || image.isNull()) {
-        return true;
-    }
-    const QList<QRgb> colors = image.colorTable();
-    return Send(colors.constData(), qint64(colors.size()) * qint64(sizeof(QRgb))) &&
-           Send(image.constBits(), image.sizeInBytes());
+    return SendWithDescriptor(STDOUT_FILENO, &reply, sizeof reply, pixels.get());
 }
 
 }  // namespace
@@ -169,6 +170,7 @@ int ServeImages(qint64 memoryLimit, int cpuSeconds) {
         }
         QImage image;
         const ImageReply reply = Answer(*request, file.get(), memoryLimit, image);
+        file.close();
         if (!SendPicture(reply, image)) {
             return kBrokenChannel;
         }

@@ -59,6 +59,7 @@ struct PeekCase {
     const char* name;
     QByteArray bytes;
     qint64 expected;  // -1: the limit
+    qint64 passing = 0;
 };
 
 void PrintTo(const PeekCase& c, std::ostream* os) {
@@ -77,8 +78,9 @@ TEST_P(PictureBytes, FollowTheHeaderOrTakeTheWholeLimit) {
     ASSERT_TRUE(file.open(QIODevice::WriteOnly));
     file.write(c.bytes);
     file.close();
-    EXPECT_EQ(DeclaredPictureOf(file.fileName(), kLimit).bytes,
-              c.expected < 0 ? kLimit : c.expected);
+    const DeclaredPicture declared = DeclaredPictureOf(file.fileName(), kLimit);
+    EXPECT_EQ(declared.bytes, c.expected < 0 ? kLimit : c.expected);
+    EXPECT_EQ(declared.passing, c.passing);
 }
 
 constexpr QRgb kGray = 0xFFA0A0A4;  // Qt::gray
@@ -128,13 +130,16 @@ INSTANTIATE_TEST_SUITE_P(
     Files, PictureBytes,
     ::testing::Values(
         PeekCase{"Bmp24", Bmp24(), 10 * 2 * 4}, PeekCase{"Bmp8TopDown", Bmp8TopDown(), 7 * 3 * 4},
-        PeekCase{"Png", Encoded(Filled(30, 20, kGray, QImage::Format_RGB32), "PNG"), 30 * 20 * 4},
-        PeekCase{"PngGray", Encoded(Filled(30, 20, kGray, QImage::Format_Grayscale8), "PNG"),
+        // Decoded in the helper: in passing its copy of the picture, or its decoder's buffers
+        // when they are more.
+        PeekCase{"Png", Encoded(Filled(30, 20, kGray, QImage::Format_RGB32), "PNG"), 30 * 20 * 4,
                  30 * 20 * 4},
+        PeekCase{"PngGray", Encoded(Filled(30, 20, kGray, QImage::Format_Grayscale8), "PNG"),
+                 30 * 20 * 4, 30 * 20 * 4},
         PeekCase{"Png16Bit", Encoded(Filled(30, 20, kGray, QImage::Format_RGBA64), "PNG"),
-                 30 * 20 * 8},
-        PeekCase{"GifScreen", GifScreen(), 300 * 200 * 4},
-        PeekCase{"ProgressiveJpeg", ProgressiveJpeg(), 64 * 48 * (4 + 3 * 2)},
+                 30 * 20 * 8, 30 * 20 * 8},
+        PeekCase{"GifScreen", GifScreen(), 300 * 200 * 4, 300 * 200 * 4},
+        PeekCase{"ProgressiveJpeg", ProgressiveJpeg(), 64 * 48 * 4, 64 * 48 * 3 * 2},
         PeekCase{"OverTheLimit", LargeRunLengthBmp(), -1}, PeekCase{"Empty", QByteArray(), 0},
         PeekCase{"BmpRefused", BmpBytes(BmpLayout(10, 2, 7)), 0},
         PeekCase{"NoPicture", "This is not a picture at all.", -1}),

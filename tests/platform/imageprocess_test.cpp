@@ -150,6 +150,9 @@ TEST(ImageChild, MisbehaviourFailsTheLoadAndTheNextLoadGetsAFreshHelper) {
         {"crash", {}, "EInvalidGraphic PNG image is not valid"},
         {"garbage", {}, "EInvalidGraphic PNG image is not valid"},
         {"short", {}, "EInvalidGraphic PNG image is not valid"},
+        // Pixels that the helper could still change, or fewer than the picture has.
+        {"unsealed", {}, "EInvalidGraphic PNG image is not valid"},
+        {"too-short", {}, "EInvalidGraphic PNG image is not valid"},
         // Processor time is each picture's, and the program stops waiting after its own.
         {"spin", {1, 600}, "EInvalidGraphic PNG image is not valid"},
         {"sleep", {5, 1}, "EInvalidGraphic PNG image is not valid"},

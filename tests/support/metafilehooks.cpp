@@ -3,6 +3,7 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <signal.h>
+#include <sys/mman.h>
 #include <sys/socket.h>
 #include <time.h>
 #include <unistd.h>
@@ -12,6 +13,7 @@
 #include <memory>
 #include <vector>
 
+#include "platform/pictures/helpersocket.h"
 #include "platform/pictures/metafilechannel.h"
 
 namespace {
@@ -91,6 +93,25 @@ std::optional<QImage> RunMetafileTestHook(const QByteArray& input, qint64 memory
         Answer(&reply, sizeof reply);
         Answer(QByteArray(200, '\0').constData(), 200);
         _exit(0);
+    } else if (hook == "unsealed" || hook == "too-short") {
+        // A picture's answer whose pixels could yet change or do not fill the picture.
+        ImageReply reply;
+        reply.outcome = ImageReply::Decoded;
+        reply.width = 2;
+        reply.height = 2;
+        reply.format = QImage::Format_RGB32;
+        reply.bytesPerLine = 8;
+        reply.bytes = 16;
+        const int pixels = memfd_create("pixels", MFD_ALLOW_SEALING);
+        const QByteArray bytes(hook == "unsealed" ? 16 : 12, '\x7f');
+        if (pixels < 0 ||
+            ::write(pixels, bytes.constData(), size_t(bytes.size())) != bytes.size() ||
+            (hook == "too-short" &&
+             fcntl(pixels, F_ADD_SEALS, F_SEAL_SHRINK | F_SEAL_GROW | F_SEAL_WRITE) != 0) ||
+            !SendWithDescriptor(STDOUT_FILENO, &reply, sizeof reply, pixels)) {
+            _exit(1);
+        }
+        pause();  // keeps its end of the memory file
     } else if (hook == "fail-after-answer") {
         MetafileReply reply;
         reply.outcome = MetafileReply::OutOfResources;

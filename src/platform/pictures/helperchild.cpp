@@ -87,12 +87,16 @@ bool HelperChild::exitsCleanly(const QDeadlineTimer& deadline) {
     }
 }
 
+int PollTimeout(const QDeadlineTimer& deadline) {
+    return deadline.isForever() ? -1
+                                : int(std::clamp<qint64>(deadline.remainingTime(), 0, INT_MAX));
+}
+
 bool ReadFully(int fd, char* into, qint64 size, const QDeadlineTimer& deadline) {
     while (size > 0) {
         pollfd ready{fd, POLLIN, 0};
-        const int polled = RetryInterrupted([&] {
-            return ::poll(&ready, 1, int(std::clamp<qint64>(deadline.remainingTime(), 0, INT_MAX)));
-        });
+        const int polled =
+            RetryInterrupted([&] { return ::poll(&ready, 1, PollTimeout(deadline)); });
         if (polled <= 0) {
             return false;
         }

@@ -28,5 +28,8 @@ private:
     pid_t pid_ = -1;
 };
 
+// The deadline as poll takes it: -1 for none.
+int PollTimeout(const QDeadlineTimer& deadline);
+
 // Reads exactly `size` bytes, unless the output ends or the deadline passes first.
 bool ReadFully(int fd, char* into, qint64 size, const QDeadlineTimer& deadline);

@@ -4,6 +4,7 @@
 #include <poll.h>
 #include <sys/mman.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <QBuffer>
@@ -18,6 +19,7 @@
 #include "platform/files/posix.h"
 #include "platform/limits/memorylimit.h"
 #include "platform/pictures/helperchild.h"
+#include "platform/pictures/helpersocket.h"
 #include "platform/pictures/imagedecoder.h"
 #include "platform/pictures/metafilechannel.h"
 
@@ -74,60 +76,72 @@ Descriptor SourceOf(QIODevice& device, qint64& offset) {
     return memory;
 }
 
-// Sends the request with the picture's descriptor beside it; the socket is empty between
-// requests, so the few bytes never wait.
-bool SendRequest(int socket, const ImageRequest& request, int source) {
-    iovec part{const_cast<ImageRequest*>(&request), sizeof request};
-    alignas(cmsghdr) char control[CMSG_SPACE(sizeof source)] = {};
-    msghdr message{};
-    message.msg_iov = &part;
-    message.msg_iovlen = 1;
-    message.msg_control = control;
-    message.msg_controllen = sizeof control;
-    cmsghdr* rights = CMSG_FIRSTHDR(&message);
-    rights->cmsg_level = SOL_SOCKET;
-    rights->cmsg_type = SCM_RIGHTS;
-    rights->cmsg_len = CMSG_LEN(sizeof source);
-    std::memcpy(CMSG_DATA(rights), &source, sizeof source);
-    const ssize_t sent =
-        RetryInterrupted([&] { return ::sendmsg(socket, &message, MSG_NOSIGNAL | MSG_DONTWAIT); });
-    return sent == ssize_t(sizeof request);
+// A row's bytes as QImage lays them out: whole 32-bit words.
+qint64 RowBytes(qint64 width, QImage::Format format) {
+    return (width * QImage::toPixelFormat(format).bitsPerPixel() + 31) / 32 * 4;
 }
 
-// The picture that follows a reply of Decoded. A reply that breaks the bound, or describes
-// rows other than this build's QImage would make, is no picture.
-QImage ReceiveImage(int socket, const ImageReply& reply, qint64 memoryLimit,
-                    const QDeadlineTimer& deadline, const QByteArray& format) {
+// Unmaps the pixels with their image.
+struct Mapping {
+    void* start;
+    size_t length;
+};
+
+void Unmap(void* info) {
+    const auto* mapping = static_cast<Mapping*>(info);
+    ::munmap(mapping->start, mapping->length);
+    delete mapping;
+}
+
+// The picture of a reply of Decoded, from the memory file that came beside it: mapped as it is,
+// once it is sealed against change and is exactly as long as the reply says. A reply that
+// breaks the bound, or describes rows other than this build's QImage would make, is no
+// picture.
+QImage ReceiveImage(const Descriptor& pixels, const ImageReply& reply, qint64 memoryLimit,
+                    const QByteArray& format) {
     if (reply.width < 0 || reply.height < 0 || reply.colors < 0 || reply.colors > 256) {
         NotValid(format);
     }
     if (reply.width == 0 || reply.height == 0) {
-        if (reply.bytes != 0 || reply.colors != 0) {
+        if (reply.bytes != 0 || reply.colors != 0 || pixels.isOpen()) {
             NotValid(format);
         }
         return {};
     }
     if (reply.format <= QImage::Format_Invalid || reply.format >= QImage::NImageFormats ||
-        !PixelsFit(reply.bytesPerLine, reply.height, 1, memoryLimit)) {
+        !PixelsFit(reply.bytesPerLine, reply.height, 1, memoryLimit) ||
+        reply.bytesPerLine != RowBytes(reply.width, QImage::Format(reply.format)) ||
+        reply.bytes != reply.bytesPerLine * reply.height) {
         NotValid(format);
     }
-    QImage image(reply.width, reply.height, QImage::Format(reply.format));
-    if (image.isNull()) {
+    const qint64 colorBytes = qint64(reply.colors) * qint64(sizeof(QRgb));
+    const int seals = pixels.isOpen() ? fcntl(pixels.get(), F_GET_SEALS) : -1;
+    struct stat status {};
+    if (seals < 0 || (seals & (F_SEAL_SHRINK | F_SEAL_WRITE)) != (F_SEAL_SHRINK | F_SEAL_WRITE) ||
+        fstat(pixels.get(), &status) != 0 || status.st_size != colorBytes + reply.bytes) {
+        NotValid(format);
+    }
+    const size_t length = size_t(status.st_size);
+    // Mapped whole at once, read-only, then writable page by page as a private copy: a fault
+    // for every page read would cost more than the decoding saved.
+    void* start = ::mmap(nullptr, length, PROT_READ, MAP_PRIVATE | MAP_POPULATE, pixels.get(), 0);
+    if (start == MAP_FAILED) {
         throw EOutOfResources();
     }
-    if (image.bytesPerLine() != reply.bytesPerLine || image.sizeInBytes() != reply.bytes) {
-        NotValid(format);
+    if (::mprotect(start, length, PROT_READ | PROT_WRITE) != 0) {
+        ::munmap(start, length);
+        throw EOutOfResources();
+    }
+    auto* mapping = new Mapping{start, length};
+    QImage image(static_cast<uchar*>(start) + colorBytes, reply.width, reply.height,
+                 reply.bytesPerLine, QImage::Format(reply.format), Unmap, mapping);
+    if (image.isNull()) {
+        Unmap(mapping);
+        throw EOutOfResources();
     }
     if (reply.colors > 0) {
-        QList<QRgb> colors(reply.colors);
-        if (!ReadFully(socket, reinterpret_cast<char*>(colors.data()),
-                       qint64(colors.size()) * qint64(sizeof(QRgb)), deadline)) {
-            NotValid(format);
-        }
-        image.setColorTable(colors);
-    }
-    if (!ReadFully(socket, reinterpret_cast<char*>(image.bits()), image.sizeInBytes(), deadline)) {
-        NotValid(format);
+        const auto* colors = static_cast<const QRgb*>(start);
+        image.setColorTable(QList<QRgb>(colors, colors + reply.colors));
     }
     return image;
 }
@@ -209,7 +223,7 @@ void ImageDecoderPool::give(std::unique_ptr<Helper> helper) {
 std::unique_ptr<ImageDecoderPool::Helper> ImageDecoderPool::ask(QIODevice& device,
                                                                 ImageRequest& request,
                                                                 ImageReply& reply,
-                                                                const QDeadlineTimer& deadline) {
+                                                                Descriptor& pixels) {
     const QByteArray format(request.format);
     if (program_.isEmpty()) {
         qWarning("The picture helper %s is missing beside the program", kMetafileHelperName);
@@ -217,8 +231,9 @@ std::unique_ptr<ImageDecoderPool::Helper> ImageDecoderPool::ask(QIODevice& devic
     }
     const Descriptor source = SourceOf(device, request.offset);
     std::unique_ptr<Helper> helper = take(request.memoryLimit, format);
-    if (!SendRequest(helper->socket(), request, source.get()) ||
-        !ReadFully(helper->socket(), reinterpret_cast<char*>(&reply), sizeof reply, deadline) ||
+    const QDeadlineTimer deadline(qint64(limits_.wallSeconds) * 1000);
+    if (!SendWithDescriptor(helper->socket(), &request, sizeof request, source.get()) ||
+        !ReceiveWithDescriptor(helper->socket(), &reply, sizeof reply, pixels, deadline) ||
         reply.magic != ImageReply::kMagic) {
         NotValid(format);  // the helper goes with this frame: its state is unknown
     }
@@ -233,12 +248,14 @@ Picture ImageDecoderPool::decode(QIODevice& device, const QByteArray& format, qi
     }
     std::memcpy(request.format, format.constData(), size_t(format.size()));
     request.memoryLimit = memoryLimit;
-    const QDeadlineTimer deadline(qint64(limits_.wallSeconds) * 1000);
     ImageReply reply;
-    std::unique_ptr<Helper> helper = ask(device, request, reply, deadline);
+    Descriptor pixels;
+    std::unique_ptr<Helper> helper = ask(device, request, reply, pixels);
+    // A helper goes back to rest only after an answer that holds: otherwise it goes with
+    // this frame, as its state is unknown.
     switch (reply.outcome) {
         case ImageReply::Decoded: {
-            QImage image = ReceiveImage(helper->socket(), reply, memoryLimit, deadline, format);
+            QImage image = ReceiveImage(pixels, reply, memoryLimit, format);
             give(std::move(helper));
             if (request.kind == ImageRequest::Icon) {
                 return Picture::graphic(Picture::Kind::Icon, std::move(image));
@@ -261,15 +278,21 @@ ImageDeclaration ImageDecoderPool::declare(QIODevice& device, qint64 memoryLimit
     ImageRequest request;
     request.kind = ImageRequest::Declare;
     request.memoryLimit = memoryLimit;
-    const QDeadlineTimer deadline(qint64(limits_.wallSeconds) * 1000);
     ImageReply reply;
     try {
-        std::unique_ptr<Helper> helper = ask(device, request, reply, deadline);
-        if (reply.outcome != ImageReply::Declared || reply.width < 0 || reply.height < 0 ||
-            reply.format <= 0 || reply.bytes < 0) {
-            return {};  // the load says what is wrong
+        Descriptor pixels;
+        std::unique_ptr<Helper> helper = ask(device, request, reply, pixels);
+        const bool holds =
+            !pixels.isOpen() && (reply.outcome == ImageReply::NotValid ||
+                                 (reply.outcome == ImageReply::Declared && reply.format > 0 &&
+                                  reply.bytes >= 0 && reply.width >= -1 && reply.height >= -1));
+        if (!holds) {
+            return {};  // the helper goes with this frame; the load says what is wrong
         }
         give(std::move(helper));
+        if (reply.outcome == ImageReply::NotValid) {
+            return {};
+        }
     } catch (const EInvalidGraphic&) {
         return {};
     }

@@ -10,12 +10,12 @@
 #include <mutex>
 #include <vector>
 
+#include "platform/files/posix.h"
 #include "platform/pictures/imagedecoder.h"
 #include "platform/pictures/metafilechannel.h"
 #include "platform/pictures/metafileprocess.h"
 #include "platform/pictures/picture.h"
 
-class QDeadlineTimer;
 class QIODevice;
 
 struct ImageChildLimits {
@@ -47,10 +47,11 @@ public:
 
 private:
     class Helper;
-    // Sends the request for the rest of the device to a helper, reads its reply and gives the
-    // helper, which is to be given back once the answer is read whole.
+    // Sends the request for the rest of the device to a helper and reads its whole answer: the
+    // reply and the memory file of a picture's pixels. Returns the helper, which the caller gives
+    // back once the answer holds.
     std::unique_ptr<Helper> ask(QIODevice& device, ImageRequest& request, ImageReply& reply,
-                                const QDeadlineTimer& deadline);
+                                Descriptor& pixels);
     std::unique_ptr<Helper> take(qint64 memoryLimit, const QByteArray& format);
     void give(std::unique_ptr<Helper> helper);
 

@@ -26,8 +26,9 @@ struct MetafileReply {
 //   penumbrix-metafile MEMORY_LIMIT CPU_SECONDS images
 // with one end of a stream socket as its standard input and output, the helper decodes
 // pictures until the socket ends: each request is an ImageRequest that carries the picture's
-// file descriptor, answered by an ImageReply, followed for a picture by its colour table
-// (`colors` values of 4 bytes) and its pixels (`bytes` bytes, rows as QImage pads them). A
+// file descriptor, answered by an ImageReply; a picture's comes with a sealed memory file
+// holding its colour table (`colors` values of 4 bytes), then its pixels (`bytes` bytes, rows
+// as QImage pads them). A
 // request to declare is answered by the header's figures alone (Declared: `format` is then
 // the bits a pixel, `bytes` the decoder's own).
 // CPU_SECONDS is then each picture's own.
