@@ -130,9 +130,26 @@ int RunBatch(const CliOptions& options, Console& console) {
     const auto tellLoss = [&](int input, const QString& path) {
         messages.failure(input, InputName(options.inputs[input]), AlreadyWrittenText(path));
     };
-    BatchShared shared{options, messages, PlainFilesOf(options.inputs),
-                       OutputClaims(total, tellLoss), PictureBudget(PictureMemoryLimit())};
-    const Totals totals = TotalsOf(RunInputs(shared, total, workers), messages, shared.claims);
+    // A bank keeps what the inputs made and is written once they all ran (spritebank.h).
+    std::unique_ptr<SpriteBank> bank;
+    if (options.bank()) {
+        bank = std::make_unique<SpriteBank>(
+            total, int(PlanOutputs(options, options.inputs.first()).size()));
+    }
+    BatchShared shared{options,
+                       messages,
+                       PlainFilesOf(options.inputs),
+                       OutputClaims(total, tellLoss),
+                       PictureBudget(PictureMemoryLimit()),
+                       bank.get()};
+    Totals totals = TotalsOf(RunInputs(shared, total, workers), messages, shared.claims);
+    bool bankFailed = false;
+    if (bank) {
+        const BanksWritten banks =
+            WriteBanks(options, *bank, totals.failed, shared.inputs, console);
+        totals.all.filesWritten += banks.files;
+        bankFailed = banks.failed;
+    }
     if (!options.quiet) {
         const Tally& all = totals.all;
         const bool oneFolderElsewhere = all.folders.size() == 1 && all.awayFromInput;
@@ -140,5 +157,5 @@ int RunBatch(const CliOptions& options, Console& console) {
                                  all.filesWritten, all.empty,
                                  oneFolderElsewhere ? all.folder : QString()));
     }
-    return totals.failed == 0 ? 0 : 1;
+    return totals.failed == 0 && !bankFailed ? 0 : 1;
 }

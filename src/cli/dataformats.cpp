@@ -412,6 +412,21 @@ QByteArray ArrangedAsm(const QByteArray& name, const PictureFigures& f, QByteArr
 
 }  // namespace
 
+QByteArray CElementType(const SourceLayout& layout) {
+    return CTypeOf(layout.arrangement.word, layout.stdintTypes);
+}
+
+QByteArray AsmComment(AsmStyle style, const QByteArray& lines) {
+    const AsmDialect& dialect = DialectOf(style);
+    const QByteArray end = QByteArray(dialect.commentEnd) + '\n';
+    return dialect.commentStart + QByteArray(lines).replace("\n", end + dialect.commentStart) + end;
+}
+
+QByteArray AsmConstant(AsmStyle style, const QByteArray& name, qint64 value) {
+    const AsmDialect& dialect = DialectOf(style);
+    return dialect.constantStart + name + dialect.constantMiddle + QByteArray::number(value) + '\n';
+}
+
 bool HasWords(AsmStyle style) {
     return DialectOf(style).word16 != nullptr;
 }

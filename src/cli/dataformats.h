@@ -43,6 +43,15 @@ struct SourceLayout {
     bool stdintTypes = false;  // C: uint8_t, uint16_t and uint32_t from <stdint.h>
 };
 
+// The C type of the array's elements: unsigned char, short or long, or with --stdint uint8_t,
+// uint16_t or uint32_t.
+QByteArray CElementType(const SourceLayout& layout);
+
+// Lines of comment (lines joined by '\n'), and a constant, in the style's own form, each line
+// ended.
+QByteArray AsmComment(AsmStyle style, const QByteArray& lines);
+QByteArray AsmConstant(AsmStyle style, const QByteArray& name, qint64 value);
+
 // The asm styles that have 16- and 32-bit words: their byte order is the target's.
 bool HasWords(AsmStyle style);
 

@@ -97,7 +97,7 @@ QHash<QByteArray, QString> PlainFilesOf(const QStringList& inputs) {
 
 QList<QByteArray> InputJob::claims() const {
     QList<QByteArray> keys;
-    if (options_.info) {
+    if (options_.info || options_.bank()) {  // a bank is written by the batch, at the end
         return keys;
     }
     for (const PlannedOutput& out : PlanOutputs(options_, input_)) {
@@ -224,7 +224,8 @@ void InputJob::convert() {
     const std::vector<PlannedOutput> outputs = PlanOutputs(options_, input_);
     const KnownFiles files{FileKey, shared_.inputs,
                            [this](const QByteArray& key) { return shared_.claims.written(key); }};
-    if (const std::optional<QString> refusal = OutputRefusal(outputs, files)) {
+    if (const std::optional<QString> refusal = OutputRefusal(outputs, files);
+        refusal && !options_.bank()) {
         throw Exception(*refusal);
     }
     if (streamed(outputs)) {
@@ -240,8 +241,14 @@ void InputJob::convert() {
     const QByteArray maskBin = options_.arrangement.order == RowOrder::Masked
                                    ? SpriteBin(sprite.mask, gmBW, w, h, options_.sprite)
                                    : QByteArray();
-    for (const PlannedOutput& out : outputs) {
+    for (std::size_t i = 0; i < outputs.size(); ++i) {
+        const PlannedOutput& out = outputs[i];
         Picture& rendition = out.mask ? sprite.mask : sprite.renditions.of(out.mode);
+        if (shared_.bank) {  // kept for the bank, which the batch writes at the end
+            shared_.bank->put(index_, int(i), made(out, rendition, maskBin, w, h));
+            rendition = Picture();
+            continue;
+        }
         writeRendition(out, rendition, maskBin, w, h);
         if (!out.preview.isEmpty() && !rendition.image().isNull()) {  // PNG needs pixels
             blame_ = out.preview;
@@ -289,7 +296,9 @@ void InputJob::writeRendition(const PlannedOutput& out, const Picture& rendition
             out.path, rendition, out.mode, width, height, [](const QString&) {},
             PictureMemoryLimit(), placing(out.path));
     } else {
-        const QByteArray bytes = fileBytes(out, rendition, maskBin, width, height);
+        const BankSprite sprite = made(out, rendition, maskBin, width, height);
+        const QByteArray& bytes =
+            options_.format == OutputFormat::Bin ? sprite.bytes : sprite.source;
         if (toStandardOutput) {
             console_.output(bytes);
         } else {
@@ -314,22 +323,25 @@ void InputJob::writeCalcFiles(const PlannedOutput& out, const Picture& rendition
     }
 }
 
-// The bytes of an output written whole: picture BIN bytes in the arrangement asked for, or
-// source text of them.
-QByteArray InputJob::fileBytes(const PlannedOutput& out, const Picture& rendition,
-                               QByteArrayView maskBin, int width, int height) const {
-    QByteArray bytes = SpriteBin(rendition, out.mode, width, height, options_.sprite);
-    PictureFigures figures = FiguresOf(out.mode, width, height, options_.sprite);
-    figures.mask = out.mask;
+// What an output holds: picture BIN bytes in the arrangement asked for, with their figures,
+// and for the source formats the text of them under the output's identifier.
+BankSprite InputJob::made(const PlannedOutput& out, const Picture& rendition,
+                          QByteArrayView maskBin, int width, int height) const {
+    BankSprite made;
+    made.bytes = SpriteBin(rendition, out.mode, width, height, options_.sprite);
+    made.figures = FiguresOf(out.mode, width, height, options_.sprite);
+    made.figures.mask = out.mask;
     if (!options_.arrangement.plain()) {
-        bytes = ArrangeRows(bytes, maskBin, figures, options_.arrangement);
+        made.bytes = ArrangeRows(made.bytes, maskBin, made.figures, options_.arrangement);
     }
     if (options_.format == OutputFormat::Bin) {
-        return bytes;
+        return made;
     }
-    const QString identifier = IdentifierFor(options_, input_, out);
+    made.identifier = IdentifierFor(options_, input_, out);
     const SourceLayout layout{options_.asmStyle, options_.rows, options_.arrangement,
                               options_.stdintTypes};
-    return options_.format == OutputFormat::C ? FormatCHeader(identifier, figures, bytes, layout)
-                                              : FormatAsm(identifier, figures, bytes, layout);
+    made.source = options_.format == OutputFormat::C
+                      ? FormatCHeader(made.identifier, made.figures, made.bytes, layout)
+                      : FormatAsm(made.identifier, made.figures, made.bytes, layout);
+    return made;
 }

@@ -15,6 +15,7 @@
 #include "cli/outputclaims.h"
 #include "cli/outputplan.h"
 #include "cli/picturebudget.h"
+#include "cli/spritebank.h"
 #include "platform/pictures/picture.h"
 
 // What the inputs of a run share. Each part guards itself; `inputs` is made before any input
@@ -26,6 +27,7 @@ struct BatchShared {
     QHash<QByteArray, QString> inputs;
     OutputClaims claims;  // also this run's outputs, so no input silently replaces another's
     PictureBudget memory;
+    SpriteBank* bank = nullptr;  // in a bank (options.bank()), where the inputs put their sprites
 };
 
 // The plain files among the inputs, by file identity.
@@ -68,8 +70,8 @@ private:
     void writeRendition(const PlannedOutput& out, const Picture& rendition, QByteArrayView maskBin,
                         int width, int height);
     void writeCalcFiles(const PlannedOutput& out, const Picture& rendition, int width, int height);
-    QByteArray fileBytes(const PlannedOutput& out, const Picture& rendition, QByteArrayView maskBin,
-                         int width, int height) const;
+    BankSprite made(const PlannedOutput& out, const Picture& rendition, QByteArrayView maskBin,
+                    int width, int height) const;
     void wrote(const QString& path);
     FilePlacing placing(const QString& path);
     void countIfEmpty(int width, int height);

@@ -41,3 +41,20 @@ QString UsageErrorLines(const QString& complaint) {
                "Try 'penumbrix-convert --help' for more information.\n")
         .arg(complaint);
 }
+
+QString BankNotWrittenText(int failed) {
+    return QStringLiteral(
+               "not written: %1 of its pictures failed, and a bank without them would be wrong")
+        .arg(failed);
+}
+
+QString BankClashText(const QString& name, const QString& first, const QString& second) {
+    return QStringLiteral(
+               "the name %1 is defined both by %2 and by %3 (names are compared "
+               "ignoring case): rename a file; nothing was written")
+        .arg(name, first, second);
+}
+
+QString BankTableName(const QString& table) {
+    return QStringLiteral("the bank's table %1").arg(table);
+}

@@ -29,3 +29,11 @@ QString CannotOpenText(const QString& loaderMessage, int systemError);
 
 // "penumbrix-convert: COMPLAINT", then where to find help.
 QString UsageErrorLines(const QString& complaint);
+
+// A bank not written, as `failed` of its inputs failed: a bank lacking a sprite is no success.
+QString BankNotWrittenText(int failed);
+
+// "NAME is defined both by A and by B": a name clash in a bank, among its sprites (named by
+// their inputs) and its table (BankTableName).
+QString BankClashText(const QString& name, const QString& first, const QString& second);
+QString BankTableName(const QString& table);

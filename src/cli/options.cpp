@@ -170,8 +170,13 @@ struct OptionEntry {
 constexpr OptionEntry kOptions[] = {
     {"m", "mode", "MODE", nullptr},
     {"o", "output", "PATH",
-     "The output file; only with one FILE and one mode. \"-\" writes to "
-     "standard output."},
+     "The output file; with one FILE only with one mode. \"-\" writes to "
+     "standard output. With several FILEs and --format bin, c or asm: a bank "
+     "of them all in one file, in their order, each C or asm sprite under its "
+     "own name (as its own output names it: ship_g4) and then a table of them "
+     "named after PATH, with NAME_COUNT; with several modes a bank a mode "
+     "(PATH sprites.h gives sprites.bw.h, sprites.g4.h, sprites.g8.h) and "
+     "the masks in sprites.mask.h. Written only when every FILE converted."},
     {"d", "directory", "DIR",
      "Folder for the outputs (default: beside each FILE); created if "
      "missing."},
@@ -217,6 +222,11 @@ constexpr OptionEntry kOptions[] = {
      "...) or masked (the mask's row y, then the planes' rows y; needs "
      "--mask, which then writes no file of its own); with --format bin, c or "
      "asm, --word and --tiles."},
+    {nullptr, "index", nullptr,
+     "With a BIN bank (--format bin, several FILEs, --output): open the "
+     "file with an index: \"PXBK\", the count (4 bytes), then 16 bytes a "
+     "sprite: offset in the file and size (4 bytes each), width, height, "
+     "planes and 0 (2 bytes each); every number little-endian."},
     {"n", "name", "NAME",
      "With --format c or asm: the label and array name, an identifier "
      "(default: from the output's file name). With several modes the mode "
@@ -720,9 +730,25 @@ Complaint CheckOutput(const QCommandLineParser& parser, const CliOptions& option
     if (options.output.isEmpty()) {
         return QStringLiteral("The output name is empty.");
     }
-    if (options.inputs.size() != 1 || options.modes.size() != 1) {
-        return QStringLiteral("--output needs exactly one FILE and one mode (%1).")
+    if (options.inputs.size() == 1 && options.modes.size() != 1) {
+        return QStringLiteral("--output with one FILE needs one mode (%1).")
             .arg(Choices(ModeNames(false)));
+    }
+    if (options.bank()) {
+        if (options.format == OutputFormat::Var) {
+            return QStringLiteral(
+                "--output with several FILEs writes a bank: use --format bin, c or asm.");
+        }
+        if (options.toStandardOutput()) {
+            return QStringLiteral(
+                "A bank (several FILEs with --output) needs an output file, "
+                "not standard output.");
+        }
+        if (options.preview) {
+            return QStringLiteral(
+                "--preview writes beside each output: a bank (several FILEs with --output) "
+                "takes none.");
+        }
     }
     if (parser.isSet(QStringLiteral("directory"))) {
         return ExcludeEachOther("output", "directory");
@@ -742,6 +768,11 @@ Complaint CheckOutput(const QCommandLineParser& parser, const CliOptions& option
 Complaint CheckFolderAndInfo(const QCommandLineParser& parser, CliOptions& options) {
     if (const Complaint complaint = CheckOutput(parser, options)) {
         return complaint;
+    }
+    options.index = parser.isSet(QStringLiteral("index"));
+    if (options.index && (options.format != OutputFormat::Bin || !options.bank())) {
+        return QStringLiteral(
+            "--index needs a BIN bank: --format bin and several FILEs with --output.");
     }
     if (parser.isSet(QStringLiteral("directory")) && options.directory.isEmpty()) {
         return QStringLiteral("The output folder's name is empty.");

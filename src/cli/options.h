@@ -43,8 +43,12 @@ struct CliOptions {
 
     Arrangement arrangement;   // --word and --layout: how rows are given to routines
     bool stdintTypes = false;  // --stdint
+    bool index = false;        // --index: a BIN bank opens with its index
 
     bool toStandardOutput() const { return output == QLatin1String("-"); }
+    // Whether the inputs go into one bank of sprites (a file a mode, spritebank.h): several
+    // FILEs with --output, which then names the bank.
+    bool bank() const { return !output.isEmpty() && inputs.size() > 1; }
     // Whether the mask is written as a file of its own: not when it is in every rendition.
     bool maskFile() const { return sprite.mask && arrangement.order != RowOrder::Masked; }
 };

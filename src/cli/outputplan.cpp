@@ -36,7 +36,9 @@ void PlanCalcFiles(PlannedOutput& out, const CliOptions& options, const QString&
 }
 
 PlannedOutput RenditionOutput(const CliOptions& options, const QString& input, TGrayMode mode) {
-    PlannedOutput out{mode, options.output, QString(), false, {}};
+    const bool bankAMode = options.bank() && options.modes.size() > 1;
+    PlannedOutput out{
+        mode, bankAMode ? ModePath(options.output, mode) : options.output, QString(), false, {}};
     const QString named = InputForNames(input);
     if (options.format == OutputFormat::Var) {
         PlanCalcFiles(out, options, named);
@@ -59,6 +61,13 @@ PlannedOutput MaskOutput(const CliOptions& options, const QString& input) {
 }
 
 }  // namespace
+
+QString ModePath(const QString& outputPath, TGrayMode mode) {
+    const qsizetype start = outputPath.lastIndexOf(QLatin1Char('/')) + 1;
+    const qsizetype dot = outputPath.lastIndexOf(QLatin1Char('.'));
+    const QString suffix = QLatin1Char('.') + ModeName(mode);
+    return dot < start ? outputPath + suffix : outputPath.left(dot) + suffix + outputPath.mid(dot);
+}
 
 bool IsStandardInput(const QString& input) {
     return input == QLatin1String("-");
@@ -122,7 +131,10 @@ QString IdentifierFor(const CliOptions& options, const QString& input, const Pla
         return options.modes.size() == 1 ? options.name
                                          : options.name + QLatin1Char('_') + ModeName(out.mode);
     }
-    const QString named = IsStandardOutput(out.path)
+    // In a bank each sprite is named as its own output would be, by default.
+    const QString named = options.bank() && out.mask
+                              ? MaskFileName(InputForNames(input), options.format)
+                          : IsStandardOutput(out.path) || options.bank()
                               ? OutputFileName(InputForNames(input), out.mode, options.format)
                               : out.path;
     const QString identifier = CIdentifier(NameWithoutExtension(named));
@@ -131,9 +143,16 @@ QString IdentifierFor(const CliOptions& options, const QString& input, const Pla
                : identifier;
 }
 
+QString TableIdentifierFor(const CliOptions& options, const PlannedOutput& bank) {
+    const QString identifier = CIdentifier(NameWithoutExtension(bank.path));
+    return IsReservedName(identifier, options.format, options.asmStyle)
+               ? QStringLiteral("pic_") + identifier
+               : identifier;
+}
+
 bool MayStream(const CliOptions& options, const QString& input,
                const std::vector<PlannedOutput>& outputs) {
-    if (options.format != OutputFormat::Bin || IsStandardInput(input) ||
+    if (options.format != OutputFormat::Bin || options.bank() || IsStandardInput(input) ||
         options.sprite.reshapes() || options.binSize.isValid() || !options.arrangement.plain()) {
         return false;
     }

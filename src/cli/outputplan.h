@@ -22,6 +22,10 @@ struct PlannedOutput {
     QStringList planeFiles{};  // --calc-single: a file for each plane, in place of `path`
 };
 
+// The output of one mode among several, by the mask's rule: "out/sprites.h" in g4 gives
+// "out/sprites.g4.h". A bank (options.bank()) of several modes is a file a mode so named.
+QString ModePath(const QString& outputPath, TGrayMode mode);
+
 // "-" as FILE: standard input, a picture file of any format.
 bool IsStandardInput(const QString& input);
 
@@ -33,6 +37,7 @@ QString InputForNames(const QString& input);
 
 // A rendition for each mode asked for, in that order, then the mask when asked for; each
 // named after the input or by --output, in --directory or beside the input, with its preview.
+// In a bank, the bank's files, the same for every input.
 std::vector<PlannedOutput> PlanOutputs(const CliOptions& options, const QString& input);
 
 // The files that an output writes: its own and its preview, not standard output.
@@ -54,8 +59,13 @@ std::optional<QString> OutputRefusal(const std::vector<PlannedOutput>& outputs,
                                      const KnownFiles& files);
 
 // --name for the only input, with the mode appended when it has several outputs; otherwise
-// the output's file name made an identifier, with "pic_" before a reserved word ("-o ld.asm").
+// the output's file name made an identifier (in a bank, the name the input's own output would
+// have: "ship_g4", "ship_mask"), with "pic_" before a reserved word ("-o ld.asm").
 QString IdentifierFor(const CliOptions& options, const QString& input, const PlannedOutput& out);
+
+// A bank's table: its file's name made an identifier, as IdentifierFor makes one of an output's
+// ("sprites.g4.h" gives "sprites_g4").
+QString TableIdentifierFor(const CliOptions& options, const PlannedOutput& bank);
 
 // Whether the outputs may be made row by row as a plain BMP input is read: picture BIN files
 // only, of a named input, without sprite work (a tone aside), previews or standard output. Whether

@@ -18,6 +18,7 @@ _penumbrix_convert_options=(
     "--word:8 16 32"
     "--stdint:"
     "--layout:planes interlaced masked"
+    "--index:"
     "-n --name:@text"
     "--bin-size:@text"
     "--fit:@text"

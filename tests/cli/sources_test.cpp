@@ -877,4 +877,320 @@ TEST_F(Sources, LayoutsAndWordsRefuseWhatCannotWork) {
     EXPECT_EQ(r.out.size(), 3 * kSpriteHeight * 3);
 }
 
+// Banks of sprites: several FILEs with --output in one file, each sprite's bytes those of its
+// own single output, then the table of them.
+
+const char* const kBankInputs[] = {"sprite.bmp", "wide.bmp", "empty.bmp"};
+
+class Banks : public Sources {
+protected:
+    // Each bank input's own picture BIN in g8, as a single output makes it.
+    std::vector<QByteArray> singleBins() const {
+        std::vector<QByteArray> bins;
+        for (const char* input : kBankInputs) {
+            const Outcome r = run({"-q", "-m", "g8", "-o", "single.bin", input});
+            EXPECT_EQ(r.exitCode, 0) << r.err.toStdString();
+            bins.push_back(read("single.bin"));
+        }
+        return bins;
+    }
+
+    // Converts the bank inputs in g8 with `options` into `output`; returns whether that worked.
+    bool convertBank(const QStringList& options, const QString& output) const {
+        QStringList arguments{"-q", "-m", "g8"};
+        arguments << options << "-o" << output;
+        for (const char* input : kBankInputs) {
+            arguments << input;
+        }
+        const Outcome r = run(arguments);
+        EXPECT_EQ(r.exitCode, 0) << r.err.toStdString();
+        return r.exitCode == 0;
+    }
+};
+
+// The figures of the bank inputs in g8, in their order.
+struct BankFigures {
+    int width, height, planes;
+};
+const BankFigures kBankFigures[] = {{12, 3, 3}, {40, 9, 3}, {0, 0, 3}};
+
+// Appends `value` in `bytes` bytes, in the byte order asked for.
+void PutNumber(QByteArray& out, quint32 value, int bytes, bool bigEndian) {
+    for (int i = 0; i < bytes; ++i) {
+        const int shift = bigEndian ? 8 * (bytes - 1 - i) : 8 * i;
+        out += char((value >> shift) & 0xFF);
+    }
+}
+
+TEST_P(Assemblers, BankHoldsEachSpritesBinThenItsTable) {
+    const Assembler& a = GetParam();
+    const QStringList bankSuffix{"-f", "asm", "--asm-style", a.style};
+    std::vector<QByteArray> bins;
+    for (const char* input : kBankInputs) {
+        const Outcome r = run({"-q", "-m", "g8", "-o", "single.bin", input});
+        ASSERT_EQ(r.exitCode, 0) << r.err.toStdString();
+        bins.push_back(read("single.bin"));
+    }
+    QStringList arguments{"-q", "-m", "g8"};
+    arguments << bankSuffix << "-o"
+              << "source.asm";
+    for (const char* input : kBankInputs) {
+        arguments << input;
+    }
+    const Outcome r = run(arguments);
+    ASSERT_EQ(r.exitCode, 0) << r.err.toStdString();
+
+    // Offsets and sizes in 32-bit words after an alignment to 2 in the 68k styles (gas also
+    // for the z80), 16-bit in the z80 styles; the figures in 16-bit words.
+    const bool wide = QString(a.style) == "gas" || QString(a.style) == "motorola";
+    QByteArray expected;
+    std::vector<quint32> offsets;
+    for (const QByteArray& bin : bins) {
+        offsets.push_back(quint32(expected.size()));
+        expected += bin;
+    }
+    if (wide && expected.size() % 2 != 0) {
+        expected += '\0';
+    }
+    for (std::size_t i = 0; i < bins.size(); ++i) {
+        PutNumber(expected, offsets[i], wide ? 4 : 2, a.bigEndian);
+        PutNumber(expected, quint32(bins[i].size()), wide ? 4 : 2, a.bigEndian);
+        for (const int figure :
+             {kBankFigures[i].width, kBankFigures[i].height, kBankFigures[i].planes}) {
+            PutNumber(expected, quint32(figure), 2, a.bigEndian);
+        }
+    }
+    // The count and the sprites' own constants and labels are usable.
+    expected += char(3);
+    expected += char(12);
+    expected += char(bins[0].size());
+    writeFile("source.asm", read("source.asm") + a.byteDirective + QByteArray("SOURCE_COUNT") +
+                                a.separator + "SPRITE_G8_WIDTH" + a.separator +
+                                "wide_g8-sprite_g8\n");
+    // A section aligned to 2 comes out of z80 COFF padded to an even size.
+    QByteArray assembled = assemble();
+    if (wide && assembled.size() == expected.size() + 1 && assembled.endsWith('\0')) {
+        assembled.chop(1);
+    }
+    EXPECT_EQ(assembled.toHex(' '), expected.toHex(' ')) << read("source.asm").toStdString();
+}
+
+// Prints the count, then for each entry its size, figures and bytes in hex.
+const char kBankProgram[] = R"(#include <stdio.h>
+#include "bank.h"
+
+int main(void) {
+    int i;
+    unsigned long j;
+    printf("%d\n", BANK_COUNT);
+    for (i = 0; i < BANK_COUNT; ++i) {
+        printf("%lu %d %d %d ", bank[i].size, bank[i].width, bank[i].height, bank[i].planes);
+        for (j = 0; j < bank[i].size; ++j) {
+            printf("%02X", bank[i].bytes[j]);
+        }
+        printf("\n");
+    }
+    return sizeof sprite_g8 == SPRITE_G8_PLANES * SPRITE_G8_PLANE_SIZE ? 0 : 3;
+}
+)";
+
+TEST_F(Banks, CBankCompilesInEveryStandardAndItsTableHoldsEachSpritesOwnBin) {
+    const std::vector<QByteArray> bins = singleBins();
+    ASSERT_TRUE(convertBank({"-f", "c"}, "bank.h"));
+    QByteArray expected = "3\n";
+    for (std::size_t i = 0; i < bins.size(); ++i) {
+        expected += QStringLiteral("%1 %2 %3 %4 ")
+                        .arg(bins[i].size())
+                        .arg(kBankFigures[i].width)
+                        .arg(kBankFigures[i].height)
+                        .arg(kBankFigures[i].planes)
+                        .toLatin1() +
+                    bins[i].toHex().toUpper() + '\n';
+    }
+    writeFile("main.c", kBankProgram);
+    for (const Compiler& c :
+         {Compiler{"gcc", "c", "c89"}, Compiler{"gcc", "c", "c99"}, Compiler{"gcc", "c", "c11"},
+          Compiler{"gcc", "c", "c17"}, Compiler{"gcc", "c", "c2x"}, Compiler{"g++", "c++", "c++98"},
+          Compiler{"g++", "c++", "c++20"}}) {
+        SCOPED_TRACE(std::string(c.program) + " " + c.standard);
+        QFile::remove(path("program"));
+        const Outcome build = runTool(
+            c.program, {"-x", c.language, QStringLiteral("-std=%1").arg(c.standard), "-Wall",
+                        "-Wextra", "-pedantic", "-Werror", "-o", "program", "main.c"});
+        ASSERT_EQ(build.exitCode, 0) << build.err.toStdString() << read("bank.h").toStdString();
+        EXPECT_EQ(build.err, "");
+        const Outcome program = runTool(path("program"), {});
+        EXPECT_EQ(program.exitCode, 0);
+        EXPECT_EQ(program.out, expected);
+    }
+}
+
+// Big-endian numbers of the 68k.
+quint32 BigEndian(const QByteArray& bytes, qsizetype at, int size) {
+    quint32 value = 0;
+    for (int i = 0; i < size; ++i) {
+        value = value << 8 | quint8(bytes.at(at + i));
+    }
+    return value;
+}
+
+// The 68k's table, linked with the read-only data at a known address, read entry by entry:
+// each pointer leads to the sprite's own BIN bytes.
+TEST_F(Banks, CBankOnThe68kLeadsThroughItsTableToEachSpritesOwnBin) {
+    const std::vector<QByteArray> bins = singleBins();
+    for (const bool stdint : {false, true}) {
+        SCOPED_TRACE(stdint ? "--stdint" : "");
+        QStringList options{"-f", "c"};
+        if (stdint) {
+            options << "--stdint";
+        }
+        ASSERT_TRUE(convertBank(options, "bank.h"));
+        writeFile("main.c",
+                  "#include \"bank.h\"\nconst void *address(void);\n"
+                  "const void *address(void) { return bank; }\n");
+        constexpr quint32 kBase = 0x10000;
+        for (const QStringList& command :
+             {QStringList{"m68k-linux-gnu-gcc", "-std=c89", "-pedantic", "-Wall", "-Wextra",
+                          "-Werror", "-ffreestanding", "-fno-pic", "-c", "-o", "out.o", "main.c"},
+              QStringList{"m68k-linux-gnu-ld", "-e", "0", "--section-start=.rodata=0x10000", "-o",
+                          "out.elf", "out.o"},
+              QStringList{"m68k-linux-gnu-objcopy", "-O", "binary", "-j", ".rodata", "out.elf",
+                          "out.bin"}}) {
+            const Outcome r = runTool(command.front(), command.mid(1));
+            ASSERT_EQ(r.exitCode, 0) << command.join(' ').toStdString() << "\n"
+                                     << r.err.toStdString() << read("bank.h").toStdString();
+            EXPECT_EQ(r.err, "");
+        }
+        const Outcome nm = runTool("m68k-linux-gnu-nm", {"out.elf"});
+        quint32 table = 0;
+        for (const QByteArray& line : nm.out.split('\n')) {
+            if (line.endsWith(" r bank")) {
+                table = line.left(8).toUInt(nullptr, 16);
+            }
+        }
+        ASSERT_GE(table, kBase) << nm.out.toStdString();
+        const QByteArray data = read("out.bin");
+        // An entry: the pointer, the size (unsigned long) and three ints, 4 bytes each.
+        for (std::size_t i = 0; i < bins.size(); ++i) {
+            const qsizetype entry = qsizetype(table - kBase) + qsizetype(20 * i);
+            ASSERT_LE(entry + 20, data.size());
+            const quint32 pointer = BigEndian(data, entry, 4);
+            const quint32 size = BigEndian(data, entry + 4, 4);
+            EXPECT_EQ(size, quint32(bins[i].size()));
+            EXPECT_EQ(BigEndian(data, entry + 8, 4), quint32(kBankFigures[i].width));
+            EXPECT_EQ(BigEndian(data, entry + 12, 4), quint32(kBankFigures[i].height));
+            EXPECT_EQ(BigEndian(data, entry + 16, 4), quint32(kBankFigures[i].planes));
+            if (bins[i].isEmpty()) {
+                EXPECT_EQ(pointer, 0u);
+            } else {
+                EXPECT_EQ(data.mid(pointer - kBase, size).toHex(' '), bins[i].toHex(' '));
+            }
+        }
+    }
+}
+
+TEST_F(Banks, BinBankIsTheBinsOneAfterAnotherAfterTheIndexAskedFor) {
+    const std::vector<QByteArray> bins = singleBins();
+    QByteArray all;
+    for (const QByteArray& bin : bins) {
+        all += bin;
+    }
+    ASSERT_TRUE(convertBank({}, "bank.bin"));
+    EXPECT_EQ(read("bank.bin").toHex(' '), all.toHex(' '));
+
+    ASSERT_TRUE(convertBank({"--index"}, "indexed.bin"));
+    const QByteArray indexed = read("indexed.bin");
+    const qsizetype header = 8 + 16 * qsizetype(bins.size());
+    ASSERT_EQ(indexed.size(), header + all.size());
+    EXPECT_EQ(indexed.left(4), "PXBK");
+    const auto little = [&](qsizetype at, int size) {
+        quint32 value = 0;
+        for (int i = size - 1; i >= 0; --i) {
+            value = value << 8 | quint8(indexed.at(at + i));
+        }
+        return value;
+    };
+    EXPECT_EQ(little(4, 4), quint32(bins.size()));
+    quint32 offset = quint32(header);
+    for (std::size_t i = 0; i < bins.size(); ++i) {
+        SCOPED_TRACE(kBankInputs[i]);
+        const qsizetype entry = 8 + 16 * qsizetype(i);
+        EXPECT_EQ(little(entry, 4), offset);
+        EXPECT_EQ(little(entry + 4, 4), quint32(bins[i].size()));
+        EXPECT_EQ(little(entry + 8, 2), quint32(kBankFigures[i].width));
+        EXPECT_EQ(little(entry + 10, 2), quint32(kBankFigures[i].height));
+        EXPECT_EQ(little(entry + 12, 2), quint32(kBankFigures[i].planes));
+        EXPECT_EQ(little(entry + 14, 2), 0u);
+        EXPECT_EQ(indexed.mid(offset, bins[i].size()).toHex(' '), bins[i].toHex(' '));
+        offset += quint32(bins[i].size());
+    }
+    EXPECT_EQ(indexed.mid(header).toHex(' '), all.toHex(' '));
+}
+
+// Several modes make a bank a mode, named by the rule of the mask; the masks a bank of their own.
+TEST_F(Banks, SeveralModesMakeABankAModeAndTheMasksOneMore) {
+    const Outcome r = run({"-q", "-f", "c", "--mask", "-o", "art.h", "sprite.bmp", "masked.png"});
+    ASSERT_EQ(r.exitCode, 0) << r.err.toStdString();
+    for (const char* name : {"art.bw.h", "art.g4.h", "art.g8.h", "art.mask.h"}) {
+        SCOPED_TRACE(name);
+        const QByteArray text = read(name);
+        const QByteArray table = QByteArray(name).chopped(2).replace('.', '_');
+        EXPECT_TRUE(text.contains("static const struct " + table + "_entry " + table + "["))
+            << text.toStdString();
+    }
+    EXPECT_TRUE(read("art.g4.h").contains("masked_g4[")) << read("art.g4.h").toStdString();
+    EXPECT_TRUE(read("art.mask.h").contains("masked_mask[")) << read("art.mask.h").toStdString();
+    EXPECT_FALSE(QFile::exists(path("art.h")));
+}
+
+TEST_F(Banks, NameClashIsRefusedAndNothingWritten) {
+    writeFile("kept.h", "kept");
+    QDir().mkpath(path("other"));
+    ASSERT_TRUE(QFile::copy(path("sprite.bmp"), path("other/sprite.bmp")));
+    ASSERT_TRUE(QFile::copy(path("sprite.bmp"), path("Sprite.bmp")));
+    const QStringList before = files();
+    for (const QStringList& clash : {QStringList{"sprite.bmp", "other/sprite.bmp"},
+                                     QStringList{"sprite.bmp", "wide.bmp", "Sprite.bmp"}}) {
+        for (const char* format : {"c", "asm"}) {
+            for (const char* output : {"clash.h", "kept.h"}) {
+                SCOPED_TRACE(clash.join(' ').toStdString() + " " + format + " " + output);
+                const Outcome r =
+                    run(QStringList{"-q", "-m", "g4", "-f", format, "-o", output} + clash);
+                EXPECT_EQ(r.exitCode, 1);
+                EXPECT_TRUE(r.err.contains("is defined both by sprite.bmp and by"))
+                    << r.err.toStdString();
+                EXPECT_EQ(files(), before);
+                EXPECT_EQ(read("kept.h"), "kept");
+            }
+        }
+    }
+}
+
+TEST_F(Banks, FailingInputLeavesNoBank) {
+    writeFile("kept.bin", "kept");
+    writeFile("broken.bmp", "BM not a picture");
+    const QStringList before = files();
+    for (const char* format : {"c", "asm", "bin"}) {
+        for (const char* output : {"bank.out", "kept.bin"}) {
+            SCOPED_TRACE(std::string(format) + " " + output);
+            const Outcome r = run(
+                {"-m", "bw", "-f", format, "-o", output, "sprite.bmp", "broken.bmp", "wide.bmp"});
+            EXPECT_EQ(r.exitCode, 1);
+            EXPECT_TRUE(r.err.contains(QByteArray(output) + ": not written: 1 of its pictures "
+                                                            "failed"))
+                << r.err.toStdString();
+            EXPECT_EQ(files(), before);
+            EXPECT_EQ(read("kept.bin"), "kept");
+        }
+    }
+}
+
+TEST_F(Banks, BankThatIsAnInputIsRefused) {
+    const QByteArray bmp = read("wide.bmp");
+    const Outcome r = run({"-q", "-m", "bw", "-o", "wide.bmp", "sprite.bmp", "wide.bmp"});
+    EXPECT_EQ(r.exitCode, 1);
+    EXPECT_TRUE(r.err.contains("are the same file")) << r.err.toStdString();
+    EXPECT_EQ(read("wide.bmp"), bmp);
+}
+
 }  // namespace
