@@ -351,4 +351,28 @@ TEST(AnyPicture, MemoryBoundRefusesBeforeDecoding) {
                                   "Out of system resources");
 }
 
+// A GIF of one pixel on a logical screen of `width` x `height`, which Qt's reader draws it on.
+QByteArray GifOnScreen(quint16 width, quint16 height) {
+    QByteArray gif = QByteArray::fromHex(
+        "47494638396100000000800000000000ffffff2c000000000100010000020244"
+        "01003b");
+    gif[6] = char(width & 0xFF);
+    gif[7] = char(width >> 8);
+    gif[8] = char(height & 0xFF);
+    gif[9] = char(height >> 8);
+    return gif;
+}
+
+TEST(AnyPicture, GifScreenFarBeyondItsFirstImageIsRefused) {
+    // Background up to 64 times the image's reach is drawn; beyond, it is no file's picture.
+    const Picture padded = Decode(GifOnScreen(8, 8), NamedAs::Other, PictureMemoryLimit());
+    EXPECT_EQ(QSize(padded.width(), padded.height()), QSize(8, 8));
+    ExpectRaises<EInvalidGraphic>(
+        [&] { Decode(GifOnScreen(9, 8), NamedAs::Other, PictureMemoryLimit()); },
+        "GIF image is not valid");
+    ExpectRaises<EInvalidGraphic>(
+        [&] { Decode(GifOnScreen(16200, 16200), NamedAs::Other, PictureMemoryLimit()); },
+        "GIF image is not valid");
+}
+
 }  // namespace

@@ -47,6 +47,18 @@ bool SkipSubBlocks(QIODevice& device) {
     }
 }
 
+// Whether the first image reaches far enough into the logical screen, which Qt's reader draws
+// it on: the rest is background that the file does not hold.
+bool GifImageFillsScreen(const QByteArray& header, const QByteArray& descriptor) {
+    const auto word = [](const QByteArray& bytes, int at) {
+        return qint64(quint8(bytes[at]) | quint8(bytes[at + 1]) << 8);
+    };
+    const qint64 screen = word(header, 6) * word(header, 8);
+    const qint64 reach =
+        (word(descriptor, 0) + word(descriptor, 4)) * (word(descriptor, 2) + word(descriptor, 6));
+    return screen <= kMostGifScreenPerImage * std::max<qint64>(reach, 1);
+}
+
 // Header, logical screen, colour table, extensions, then the first image: its descriptor,
 // colour table, code size and data blocks up to their end. A file without an image, or with
 // a block of no known kind, is the reader's to judge.
@@ -65,7 +77,7 @@ bool GifIsWhole(QIODevice& device) {
                 break;
             case 0x2C: {  // the image: position and size (8 bytes), flags
                 const QByteArray descriptor = device.read(9);
-                return descriptor.size() == 9 &&
+                return descriptor.size() == 9 && GifImageFillsScreen(header, descriptor) &&
                        Skip(device, ColorTableBytes(quint8(descriptor[8])) + 1) &&
                        SkipSubBlocks(device);
             }

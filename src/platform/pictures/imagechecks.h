@@ -1,7 +1,8 @@
 // Whether a picture's data is sound before a reader is let at it: all there, for the formats
 // whose Qt readers fill in what a cut file lacks and say they succeeded, GIF (the first image's
 // data blocks) and XBM (the bytes that its size needs); and of no more work than an encoder
-// ever asks, for JPEG (its scans, each of which libjpeg decodes over the whole picture). The
+// ever asks, for JPEG (its scans, each of which libjpeg decodes over the whole picture) and GIF
+// (its logical screen, which Qt's reader fills, against the first image). The
 // other formats' readers fail a cut file themselves, or report it (JPEG, readerwarnings.h).
 #pragma once
 
@@ -13,6 +14,12 @@ class QIODevice;
 // A progressive JPEG of more scans is refused. Encoders write about ten (libjpeg's and
 // mozjpeg's progressive scripts); a file of thousands costs minutes of CPU.
 constexpr int kMostJpegScans = 500;
+
+// A GIF whose logical screen is more than this many times the area that its first image
+// reaches (its offset and size) is refused. Encoders draw the first image over the screen, or
+// most of it; 35 bytes that declare a screen of 16200 x 16200 around one pixel would take
+// gigabytes of background.
+constexpr int kMostGifScreenPerImage = 64;
 
 // Whether the picture of `format` (as Qt names it) that starts at `start`, of the `size` that
 // its header declares, is sound as above; true for the formats not checked. Reads to the end
