@@ -107,13 +107,15 @@ Placing WriteBeside(const std::string& target, const char* expected) {
         Fail(p.temp);
     }
     if (st.st_size > 0) {
-        void* bytes = mmap(nullptr, size_t(st.st_size), PROT_READ, MAP_PRIVATE | MAP_POPULATE, in, 0);
+        void* bytes =
+            mmap(nullptr, size_t(st.st_size), PROT_READ, MAP_PRIVATE | MAP_POPULATE, in, 0);
         if (bytes == MAP_FAILED) {
             Fail(expected);
         }
         const char* from = static_cast<const char*>(bytes);
         for (long done = 0; done < st.st_size;) {
-            const ssize_t n = write(p.fd, from + done, size_t(std::min(kBatchBytes, st.st_size - done)));
+            const ssize_t n =
+                write(p.fd, from + done, size_t(std::min(kBatchBytes, st.st_size - done)));
             if (n <= 0) {
                 Fail("write");
             }
@@ -176,8 +178,9 @@ int main(int argc, char** argv) {
     // Every file's writeback waited for before the first flush, so that one journal commit
     // takes them all and the later flushes find nothing left to do.
     for (Placing& p : pending) {
-        sync_file_range(p.fd, 0, 0,
-                        SYNC_FILE_RANGE_WAIT_BEFORE | SYNC_FILE_RANGE_WRITE | SYNC_FILE_RANGE_WAIT_AFTER);
+        sync_file_range(
+            p.fd, 0, 0,
+            SYNC_FILE_RANGE_WAIT_BEFORE | SYNC_FILE_RANGE_WRITE | SYNC_FILE_RANGE_WAIT_AFTER);
     }
     for (Placing& p : pending) {
         Flush(p.fd);
