@@ -97,6 +97,13 @@ void PictureBinStream::flush() {
     rows_ = 0;
 }
 
+void PictureBinStream::finish() {
+    if (whole_.isNull()) {
+        flush();
+        file_.startWriteback();
+    }
+}
+
 void PictureBinStream::close() {
     if (whole_.isNull()) {
         flush();

@@ -59,6 +59,14 @@ public:
 
     // Puts each stream still open in place, then raises the first failure.
     void close(const BinTargetEvents& events) {
+        // Every file on its way to disk before the first is flushed. A failure here is met
+        // again, in its turn, by close().
+        try {
+            for (const auto& stream : streams_) {
+                stream->finish();
+            }
+        } catch (...) {
+        }
         for (std::size_t i = 0; i < streams_.size(); ++i) {
             events.concerns(i);
             streams_[i]->close();

@@ -258,6 +258,14 @@ void OutputFile::writeAt(qint64 offset, const char* data, qsizetype size) {
     s.written = std::max(s.written, offset + size);
 }
 
+void OutputFile::startWriteback() {
+    const State& s = *state_;
+    if (s.fd.isOpen() && s.way != State::Way::Direct) {
+        // Only a hint: close() flushes and reports what fails.
+        ::sync_file_range(s.fd.get(), 0, 0, SYNC_FILE_RANGE_WRITE);
+    }
+}
+
 void OutputFile::close() {
     State& s = *state_;
     if (!s.fd.isOpen()) {

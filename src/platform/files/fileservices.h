@@ -54,6 +54,9 @@ public:
     // Writes all of the bytes at `offset` from the file's start, leaving the position alone
     // (EInOutError as write). Offsets not yet written read as zero bytes.
     void writeAt(qint64 offset, const char* data, qsizetype size);
+    // Starts writing what was written so far to disk without waiting for it, so that several
+    // files about to be closed go to disk together (nothing for a device or descriptor).
+    void startWriteback();
     // Flushes to disk, closes and puts the file in place of its target, then flushes the
     // target's folder, so that after a crash the target is the old file or the new one
     // (EInOutError on failure).
