@@ -9,6 +9,7 @@
 #include <mutex>
 #include <system_error>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "cli/inputjob.h"
@@ -30,6 +31,9 @@ constexpr int kUnfinishedFilesPerInput = int(kRenditionModes.size()) + 1;
 constexpr rlim_t kDescriptorsPerInput = kUnfinishedFilesPerInput + 4;
 constexpr rlim_t kDescriptorsOfTheProgram = 16;
 
+// Inputs done that a worker holds untold while their folders wait for one flush together.
+constexpr int kInputsPerFolderFlush = 64;
+
 // At most as many inputs at once as the descriptor limit lets have their files open, at
 // least one.
 int WorkersForDescriptors(int workers) {
@@ -50,23 +54,43 @@ std::vector<Tally> RunInputs(BatchShared& shared, int total, int workers) {
     std::mutex taking;
     int next = 0;
     const auto work = [&] {
+        // The folders of a worker's inputs are flushed together, and only then are the inputs
+        // told done (a note for each file written is told before, so not with --verbose).
+        FolderFlushes flushes;
+        std::vector<int> untold;
+        const auto tell = [&] {
+            for (const auto& [input, message] : flushes.flush()) {
+                shared.messages.failure(input, InputName(shared.options.inputs[input]), message);
+                tallies[input].succeeded = false;
+            }
+            for (const int input : std::exchange(untold, {})) {
+                shared.messages.finish(input);
+            }
+        };
         for (;;) {
             std::unique_ptr<InputJob> job;
-            int i;
+            int i = total;
             {
                 const std::lock_guard lock(taking);
-                if (next == total) {
-                    return;
+                if (next < total) {
+                    i = next++;
+                    job = std::make_unique<InputJob>(shared, i,
+                                                     shared.options.verbose ? nullptr : &flushes);
+                    shared.claims.claim(i, job->claims());
                 }
-                i = next++;
-                job = std::make_unique<InputJob>(shared, i);
-                shared.claims.claim(i, job->claims());
+            }
+            if (!job) {
+                tell();
+                return;
             }
             shared.claims.awaitEarlier(i);
             tallies[i] = job->run();
             job.reset();
             shared.claims.finish(i);
-            shared.messages.finish(i);
+            untold.push_back(i);
+            if (int(untold.size()) >= kInputsPerFolderFlush) {
+                tell();
+            }
         }
     };
     std::vector<std::thread> threads;

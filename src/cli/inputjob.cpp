@@ -210,6 +210,10 @@ FilePlacing InputJob::placing(const QString& path) {
     return [this, path](const FileInPlacing& file) {
         const QString blame = std::exchange(blame_, InputName(input_));
         shared_.claims.place(index_, path, file);
+        if (folderFlushes_ != nullptr && !file.folder.isEmpty()) {
+            folderFlushes_->add(file.folder, index_);
+            file.takeFolderFlush();
+        }
         blame_ = blame;
     };
 }

@@ -16,6 +16,7 @@
 #include "cli/outputplan.h"
 #include "cli/picturebudget.h"
 #include "cli/spritebank.h"
+#include "platform/files/fileservices.h"
 #include "platform/pictures/picture.h"
 
 // What the inputs of a run share. Each part guards itself; `inputs` is made before any input
@@ -48,8 +49,11 @@ struct Tally {
 
 class InputJob {
 public:
-    InputJob(BatchShared& shared, int index)
-        : options_(shared.options),
+    // `folderFlushes`, when given, takes the flushes of the folders that the input's files are
+    // put in: the caller flushes them before the input's success is told.
+    InputJob(BatchShared& shared, int index, FolderFlushes* folderFlushes = nullptr)
+        : folderFlushes_(folderFlushes),
+          options_(shared.options),
           console_(shared.messages, index),
           shared_(shared),
           index_(index),
@@ -76,6 +80,7 @@ private:
     FilePlacing placing(const QString& path);
     void countIfEmpty(int width, int height);
 
+    FolderFlushes* folderFlushes_;
     const CliOptions& options_;
     InputMessages console_;
     BatchShared& shared_;

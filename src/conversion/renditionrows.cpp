@@ -1,7 +1,14 @@
 #include "conversion/renditionrows.h"
 
+#include <algorithm>
+#include <cstring>
+
 #include "conversion/graylevels.h"
 #include "platform/pictures/picture.h"
+
+#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+#include <immintrin.h>
+#endif
 
 namespace {
 
@@ -58,6 +65,81 @@ void BrightnessRow24(const uchar* __restrict in, int w, std::uint8_t* __restrict
             BrightnessOfSum(unsigned(in[3 * x]) + in[3 * x + 1] + in[3 * x + 2]));
     }
 }
+
+// Inks of eight pixels as 255 - brightness, one a byte in a word, the first pixel lowest;
+// those past `count` 0 (white).
+template <typename SumAt>
+inline std::uint64_t Inks8(int count, SumAt sumAt) {
+    std::uint64_t v = 0;
+    for (int i = 0; i < count; ++i) {
+        v |= std::uint64_t(255 - BrightnessOfSum(sumAt(i))) << (8 * i);
+    }
+    return v;
+}
+
+// Bit k of each of eight bytes gathered into one byte, the first byte's bit in bit 7 (the
+// multiplier moves byte i's bit to bit 63 - i, every product term in a place of its own).
+inline std::uint8_t GatherBit(std::uint64_t v, int k) {
+    return static_cast<std::uint8_t>((((v >> k) & 0x0101010101010101u) * 0x8040201008040201u) >>
+                                     56);
+}
+
+template <typename SumAt>
+void PackPlaneBitsPortable(int begin, int width, const std::array<std::uint8_t*, 3>& bits,
+                           SumAt sumAt) {
+    for (int j = begin / 8; 8 * j < width; ++j) {
+        const std::uint64_t inks =
+            Inks8(std::min(8, width - 8 * j), [&](int i) { return sumAt(8 * j + i); });
+        for (int k = 0; k < 3; ++k) {
+            bits[k][j] = GatherBit(inks, 5 + k);
+        }
+    }
+}
+
+#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+#define PENUMBRIX_AVX2_PLANE_BITS 1
+// Eight 32-bit pixels' brightness, one a 32-bit lane: the channels summed by two
+// multiply-adds, then the same multiply and shift as BrightnessOfSum.
+__attribute__((target("avx2"))) inline __m256i Brightness8Avx2(const QRgb* in) {
+    const __m256i channels = _mm256_set1_epi32(0x00010101);  // blue, green, red; not alpha
+    const __m256i p = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(in));
+    const __m256i sum = _mm256_madd_epi16(_mm256_maddubs_epi16(p, channels), _mm256_set1_epi16(1));
+    return _mm256_srli_epi32(_mm256_mullo_epi32(sum, _mm256_set1_epi32(0xAAAB)), 17);
+}
+
+// Thirty-two 32-bit pixels at a time: their brightness packed to bytes in pixel order,
+// inverted, each run of eight reversed so that the first pixel lands in the top bit, and bit k
+// of every byte taken by one movemask. Gives the pixels done, a multiple of 32.
+__attribute__((target("avx2"))) int PackPlaneBits32Avx2(const QRgb* in, int width,
+                                                        const std::array<std::uint8_t*, 3>& bits) {
+    const __m256i order = _mm256_setr_epi32(0, 4, 1, 5, 2, 6, 3, 7);
+    const __m256i reverse = _mm256_setr_epi8(7, 6, 5, 4, 3, 2, 1, 0, 15, 14, 13, 12, 11, 10, 9, 8,
+                                             7, 6, 5, 4, 3, 2, 1, 0, 15, 14, 13, 12, 11, 10, 9, 8);
+    int x = 0;
+    for (; x + 32 <= width; x += 32) {
+        // The packs interleave the 128-bit lanes; the permutation puts the pixels back in order.
+        const __m256i lo =
+            _mm256_packus_epi32(Brightness8Avx2(in + x), Brightness8Avx2(in + x + 8));
+        const __m256i hi =
+            _mm256_packus_epi32(Brightness8Avx2(in + x + 16), Brightness8Avx2(in + x + 24));
+        const __m256i b = _mm256_permutevar8x32_epi32(_mm256_packus_epi16(lo, hi), order);
+        const __m256i inks =
+            _mm256_shuffle_epi8(_mm256_xor_si256(b, _mm256_set1_epi8(-1)), reverse);
+        for (int k = 0; k < 3; ++k) {
+            // Bit 5 + k of each byte to its top bit; 16-bit shifts keep each byte's own bit there.
+            const auto mask = static_cast<std::uint32_t>(
+                _mm256_movemask_epi8(_mm256_sll_epi16(inks, _mm_cvtsi32_si128(2 - k))));
+            std::memcpy(bits[k] + x / 8, &mask, sizeof mask);
+        }
+    }
+    return x;
+}
+
+bool HasAvx2() {
+    static const bool has = __builtin_cpu_supports("avx2");
+    return has;
+}
+#endif
 
 // Local restrict pointers: byte stores may alias anything, and would otherwise reload the
 // tables on every pixel.
@@ -194,6 +276,31 @@ void RenditionRowConverter::convert(const uchar* row, int width,
             }
             break;
     }
+}
+
+bool RenditionRowConverter::packsPlaneBits() const {
+    return plain_ && (layout_ == Layout::Rgb32 || layout_ == Layout::Rgb24);
+}
+
+void RenditionRowConverter::packPlaneBits(const uchar* row, int width,
+                                          const std::array<std::uint8_t*, 3>& bits) const {
+    if (layout_ == Layout::Rgb24) {
+        PackPlaneBitsPortable(0, width, bits, [row](int x) {
+            return unsigned(row[3 * x]) + row[3 * x + 1] + row[3 * x + 2];
+        });
+        return;
+    }
+    const auto* in = reinterpret_cast<const QRgb*>(row);
+    int done = 0;
+#ifdef PENUMBRIX_AVX2_PLANE_BITS
+    if (HasAvx2()) {
+        done = PackPlaneBits32Avx2(in, width, bits);
+    }
+#endif
+    PackPlaneBitsPortable(done, width, bits, [in](int x) {
+        const QRgb p = in[x];
+        return (p & 0xFF) + ((p >> 8) & 0xFF) + ((p >> 16) & 0xFF);
+    });
 }
 
 void RenditionRowConverter::brightness(const uchar* row, int width, std::uint8_t* out) const {

@@ -24,6 +24,15 @@ public:
     // order, written to out[0], out[1] and out[2].
     void convert(const uchar* row, int width, const std::array<std::uint8_t*, 3>& out) const;
 
+    // Whether packPlaneBits reads rows of this converter: direct colour in the plain tone.
+    bool packsPlaneBits() const;
+    // The renditions' planes of one such row at once. In the plain tone a pixel's ink in every
+    // mode is the top bits of 255 - brightness: bits 7 (bw); 7 and 6 (g4); 7, 6 and 5 (g8).
+    // bits[k] gets bit 5 + k of each pixel, eight pixels a byte, the first in the top bit, and
+    // 0 (white) for the bits past `width`: plane c of a mode of P planes is bits[3 - P + c].
+    // Each of bits[k] takes (width + 7) / 8 bytes.
+    void packPlaneBits(const uchar* row, int width, const std::array<std::uint8_t*, 3>& bits) const;
+
     // The brightness of each of the `width` pixels at `row`, the same that the level indexes
     // above are taken from (after the tone's curve), written to out.
     void brightness(const uchar* row, int width, std::uint8_t* out) const;

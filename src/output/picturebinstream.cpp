@@ -48,10 +48,7 @@ void PictureBinStream::putRow(const std::uint8_t* levelIndexes) {
     const Ink* inks = kInks[levels_.planes].data();
     std::array<std::uint8_t*, 3> out{};
     for (int k = 0; k < levels_.planes; ++k) {
-        out[k] = whole_.isNull()
-                     ? band_.data() + (std::size_t(k) * bandRows_ + rows_) * bytesPerRow_
-                     : reinterpret_cast<std::uint8_t*>(whole_.data()) +
-                           (qint64(k) * height_ + rows_) * bytesPerRow_;
+        out[k] = planeRow(k);
     }
     const int whole = width_ / 8;
     PackLevelIndexes(levelIndexes, whole, levels_.levels(), inks, {0, levels_.planes, out.data()});
@@ -65,6 +62,24 @@ void PictureBinStream::putRow(const std::uint8_t* levelIndexes) {
         }
         PackLevelIndexes(tail.data(), 1, levels_.levels(), inks, {0, levels_.planes, out.data()});
     }
+    rowDone();
+}
+
+void PictureBinStream::putPlaneBits(const std::array<const std::uint8_t*, 3>& bits) {
+    for (int k = 0; k < levels_.planes; ++k) {
+        std::memcpy(planeRow(k), bits[3 - levels_.planes + k], bytesPerRow_);
+    }
+    rowDone();
+}
+
+// Where plane k of the next row goes.
+std::uint8_t* PictureBinStream::planeRow(int k) {
+    return whole_.isNull() ? band_.data() + (std::size_t(k) * bandRows_ + rows_) * bytesPerRow_
+                           : reinterpret_cast<std::uint8_t*>(whole_.data()) +
+                                 (qint64(k) * height_ + rows_) * bytesPerRow_;
+}
+
+void PictureBinStream::rowDone() {
     if (++rows_ == bandRows_ && whole_.isNull()) {
         flush();
     }
@@ -80,6 +95,13 @@ void PictureBinStream::flush() {
     }
     y0_ += rows_;
     rows_ = 0;
+}
+
+void PictureBinStream::finish() {
+    if (whole_.isNull()) {
+        flush();
+        file_.startWriteback();
+    }
 }
 
 void PictureBinStream::close() {

@@ -5,6 +5,7 @@
 
 #include <QByteArray>
 #include <QString>
+#include <array>
 #include <cstdint>
 #include <memory>
 #include <vector>
@@ -25,12 +26,20 @@ public:
 
     // The next row: `width` level indexes of the mode (0 black), as a rendition holds them.
     void putRow(const std::uint8_t* levelIndexes);
+    // The next row as the bits of RenditionRowConverter::packPlaneBits: plane c of the mode's
+    // P planes is bits[3 - P + c], each a row's bytes.
+    void putPlaneBits(const std::array<const std::uint8_t*, 3>& bits);
+    // Writes what is left of a file written at places and starts its way to disk, for
+    // streams closed together; close() still does all that it did.
+    void finish();
     // Writes what is left and puts the file in place once every row was put; raises
     // EInOutError on failure. A stream destroyed without it leaves the target as it was.
     void close();
 
 private:
     void flush();
+    std::uint8_t* planeRow(int k);
+    void rowDone();
 
     OutputFile file_;
     const LevelTable& levels_;

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "conversion/renditionrows.h"
+#include "output/picturebin.h"
 #include "output/picturebinstream.h"
 #include "platform/errors/exceptions.h"
 #include "platform/limits/memorylimit.h"
@@ -45,8 +46,27 @@ public:
         }
     }
 
+    // One row as RenditionRowConverter::packPlaneBits gives it.
+    void putPlaneBits(const std::array<const std::uint8_t*, 3>& bits) {
+        for (std::size_t i = 0; i < streams_.size(); ++i) {
+            try {
+                streams_[i]->putPlaneBits(bits);
+            } catch (...) {
+                fail(i);
+            }
+        }
+    }
+
     // Puts each stream still open in place, then raises the first failure.
     void close(const BinTargetEvents& events) {
+        // Every file on its way to disk before the first is flushed. A failure here is met
+        // again, in its turn, by close().
+        try {
+            for (const auto& stream : streams_) {
+                stream->finish();
+            }
+        } catch (...) {
+        }
         for (std::size_t i = 0; i < streams_.size(); ++i) {
             events.concerns(i);
             streams_[i]->close();
@@ -101,17 +121,30 @@ void StreamedBins::write(std::span<const BinTarget> targets, const BinTargetEven
     const int batchRows =
         int(std::clamp<qint64>(kBatchBytes / std::max<qint64>(rowBytes_, 1), 1, h));
     std::vector<uchar> rows(std::size_t(rowBytes_) * batchRows);
-    std::vector<std::uint8_t> levelRows(3 * std::size_t(w));
+    std::vector<std::uint8_t> levelRows(converter.packsPlaneBits() ? 0 : 3 * std::size_t(w));
     const std::array<std::uint8_t*, 3> levelRow{levelRows.data(), levelRows.data() + w,
                                                 levelRows.data() + 2 * std::size_t(w)};
+
+    // In the plain tone, direct colour goes straight to the planes' bits, shared by every mode.
+    const bool packs = converter.packsPlaneBits();
+    const std::size_t planeBytes = std::size_t(PictureBinBytesPerRow(w));
+    std::vector<std::uint8_t> planeBits(packs ? 3 * planeBytes : 0);
+    const std::array<std::uint8_t*, 3> bits{planeBits.data(), planeBits.data() + planeBytes,
+                                            planeBits.data() + 2 * planeBytes};
 
     TargetStreams streams(targets, w, h);
     for (int y = 0; y < h; y += batchRows) {
         const int count = std::min(batchRows, h - y);
         reader.readRows(rows.data(), qsizetype(rowBytes_), count);  // a short file raises here
         for (int r = 0; r < count; ++r) {
-            converter.convert(rows.data() + std::size_t(rowBytes_) * r, w, levelRow);
-            streams.putRow(levelRow);
+            const uchar* row = rows.data() + std::size_t(rowBytes_) * r;
+            if (packs) {
+                converter.packPlaneBits(row, w, bits);
+                streams.putPlaneBits({bits[0], bits[1], bits[2]});
+            } else {
+                converter.convert(row, w, levelRow);
+                streams.putRow(levelRow);
+            }
         }
     }
     streams.close(events);

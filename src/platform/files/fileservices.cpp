@@ -106,11 +106,14 @@ QByteArray IdentityOf(const struct stat& st) {
     return FileIdentityOf(st.st_dev, st.st_ino);
 }
 
+QByteArray FolderOf(const QByteArray& path) {
+    const qsizetype slash = path.lastIndexOf('/');
+    return slash < 0 ? QByteArray(".") : slash == 0 ? "/" : path.left(slash);
+}
+
 // Makes a finished rename last: the folder's entry goes to disk too. A file system that cannot
 // flush folders, or a folder that cannot be read, is left to the system.
-void FlushFolderOf(const QByteArray& path) {
-    const qsizetype slash = path.lastIndexOf('/');
-    const QByteArray folder = slash < 0 ? QByteArray(".") : slash == 0 ? "/" : path.left(slash);
+void FlushFolder(const QByteArray& folder) {
     const Descriptor fd(Open(folder, O_RDONLY | O_DIRECTORY));
     if (fd.get() >= 0 && RetryInterrupted([&] { return ::fsync(fd.get()); }) != 0 &&
         errno != EINVAL && errno != EROFS) {
@@ -255,6 +258,14 @@ void OutputFile::writeAt(qint64 offset, const char* data, qsizetype size) {
     s.written = std::max(s.written, offset + size);
 }
 
+void OutputFile::startWriteback() {
+    const State& s = *state_;
+    if (s.fd.isOpen() && s.way != State::Way::Direct) {
+        // Only a hint: close() flushes and reports what fails.
+        ::sync_file_range(s.fd.get(), 0, 0, SYNC_FILE_RANGE_WRITE);
+    }
+}
+
 void OutputFile::close() {
     State& s = *state_;
     if (!s.fd.isOpen()) {
@@ -298,14 +309,38 @@ void OutputFile::close() {
             struct stat st {};
             return ::stat(s.target.constData(), &st) == 0 ? IdentityOf(st) : QByteArray();
         };
+        bool folderFlushTaken = false;
         if (s.placing) {
-            s.placing({there, made, put});
+            s.placing({there, made, put, FolderOf(s.target), [&] { folderFlushTaken = true; }});
         } else {
             put();
         }
         s.unfinished.release();
-        FlushFolderOf(s.target);
+        if (!folderFlushTaken) {
+            FlushFolder(FolderOf(s.target));
+        }
     }
+}
+
+void FolderFlushes::add(const QByteArray& folder, int owner) {
+    owners_[folder].insert(owner);
+}
+
+std::vector<std::pair<int, QString>> FolderFlushes::flush() {
+    std::vector<std::pair<int, QString>> failures;
+    std::set<int> told;
+    for (const auto& [folder, owners] : std::exchange(owners_, {})) {
+        try {
+            FlushFolder(folder);
+        } catch (const Exception& e) {
+            for (const int owner : owners) {
+                if (told.insert(owner).second) {
+                    failures.emplace_back(owner, e.message());
+                }
+            }
+        }
+    }
+    return failures;
 }
 
 bool MakeFolders(const QString& path) {

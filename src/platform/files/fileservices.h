@@ -6,7 +6,11 @@
 #include <QByteArray>
 #include <QString>
 #include <functional>
+#include <map>
 #include <memory>
+#include <set>
+#include <utility>
+#include <vector>
 
 // A file about to take its target's place. Identities are those of FileIdentityOf; for a
 // target written over in place, both are the target's, and nothing is written yet.
@@ -14,6 +18,11 @@ struct FileInPlacing {
     std::function<QByteArray()> there;  // the file at the target now; empty when there is none
     QByteArray made;                    // the file that is to be there
     std::function<void()> put;          // puts it there
+    // The folder whose entry `put` changes (empty for a target written over in place), and a
+    // call that takes its flush over from the save: the taker flushes the folder (a
+    // FolderFlushes) before it tells the file saved.
+    QByteArray folder = {};
+    std::function<void()> takeFolderFlush = [] {};
 };
 // Decides whether a file may take its target's place: calls `put`, or raises to leave the
 // target as it was.
@@ -45,6 +54,9 @@ public:
     // Writes all of the bytes at `offset` from the file's start, leaving the position alone
     // (EInOutError as write). Offsets not yet written read as zero bytes.
     void writeAt(qint64 offset, const char* data, qsizetype size);
+    // Starts writing what was written so far to disk without waiting for it, so that several
+    // files about to be closed go to disk together (nothing for a device or descriptor).
+    void startWriteback();
     // Flushes to disk, closes and puts the file in place of its target, then flushes the
     // target's folder, so that after a crash the target is the old file or the new one
     // (EInOutError on failure).
@@ -53,6 +65,21 @@ public:
 private:
     struct State;
     std::unique_ptr<State> state_;
+};
+
+// Folders whose flushes were taken from saves (FileInPlacing::takeFolderFlush), flushed at
+// once: a batch of files put in one folder costs one flush of it, not one for each file.
+class FolderFlushes {
+public:
+    // The folder is to be flushed; `owner` (an input, say) is told if that fails.
+    void add(const QByteArray& folder, int owner);
+    // Flushes each folder once and forgets them all; gives the owners of those that failed,
+    // each once, with the error's message.
+    std::vector<std::pair<int, QString>> flush();
+    bool empty() const { return owners_.empty(); }
+
+private:
+    std::map<QByteArray, std::set<int>> owners_;
 };
 
 // Creates the folder with its missing parents, the name's bytes as they are; false when it
