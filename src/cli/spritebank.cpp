@@ -4,6 +4,7 @@
 #include <QSet>
 #include <QtEndian>
 #include <new>
+#include <utility>
 
 #include "cli/inputjob.h"
 #include "cli/messages.h"
@@ -202,17 +203,21 @@ QByteArray BinBank(const std::vector<BankSprite>& sprites, bool index) {
 
 std::optional<QString> BankClash(const QString& table, const std::vector<BankSprite>& sprites,
                                  const QStringList& inputs, OutputFormat format) {
-    QHash<QString, QString> owners;  // a name in lower case: who defines it
-    const auto define = [&](const QString& name, const QString& owner) -> std::optional<QString> {
+    // A name in lower case: which sprite defines it (-1 the table), and who that is. The same
+    // file given twice is two sprites, and a clash.
+    QHash<QString, std::pair<int, QString>> owners;
+    const auto define = [&](const QString& name, int sprite,
+                            const QString& owner) -> std::optional<QString> {
         const QString key = name.toLower();
-        if (const auto other = owners.constFind(key); other != owners.cend() && *other != owner) {
-            return BankClashText(name, *other, owner);
+        if (const auto other = owners.constFind(key);
+            other != owners.cend() && other->first != sprite) {
+            return BankClashText(name, other->second, owner);
         }
-        owners.insert(key, owner);
+        owners.insert(key, {sprite, owner});
         return std::nullopt;
     };
     for (const QString& name : TableNames(table, format)) {
-        if (auto clash = define(name, BankTableName(table))) {
+        if (auto clash = define(name, -1, BankTableName(table))) {
             return clash;
         }
     }
@@ -222,7 +227,7 @@ std::optional<QString> BankClash(const QString& table, const std::vector<BankSpr
         names.sort();
         names.prepend(sprites[i].identifier);
         for (const QString& name : names) {
-            if (auto clash = define(name, inputs.value(qsizetype(i)))) {
+            if (auto clash = define(name, int(i), inputs.value(qsizetype(i)))) {
                 return clash;
             }
         }

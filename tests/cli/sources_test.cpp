@@ -1149,8 +1149,10 @@ TEST_F(Banks, NameClashIsRefusedAndNothingWritten) {
     ASSERT_TRUE(QFile::copy(path("sprite.bmp"), path("other/sprite.bmp")));
     ASSERT_TRUE(QFile::copy(path("sprite.bmp"), path("Sprite.bmp")));
     const QStringList before = files();
+    // The same file given twice is two sprites of one name too.
     for (const QStringList& clash : {QStringList{"sprite.bmp", "other/sprite.bmp"},
-                                     QStringList{"sprite.bmp", "wide.bmp", "Sprite.bmp"}}) {
+                                     QStringList{"sprite.bmp", "wide.bmp", "Sprite.bmp"},
+                                     QStringList{"sprite.bmp", "sprite.bmp"}}) {
         for (const char* format : {"c", "asm"}) {
             for (const char* output : {"clash.h", "kept.h"}) {
                 SCOPED_TRACE(clash.join(' ').toStdString() + " " + format + " " + output);
