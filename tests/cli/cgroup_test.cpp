@@ -18,6 +18,7 @@
 #include "bmpbytes.h"
 #include "pictures.h"
 #include "programrun.h"
+#include "sanitized.h"
 
 namespace {
 
@@ -179,6 +180,10 @@ TEST_F(MemoryLimitedGroup, PictureWithItsWorkBeyondTheGroupIsRefusedNotKilled) {
               "penumbrix-convert: " + large.toLocal8Bit() + ": Out of system resources.\n");
     EXPECT_FALSE(QFile::exists(path("large.bw.bin")));
 
+    if (kSanitized) {
+        GTEST_SKIP() << "Under the sanitizers the program and its picture helper, each with its "
+                        "shadow memory and quarantine, take more than the group holds.";
+    }
     const Outcome done = convertInGroup(fitsToo, {"-j", "2", "-m", "all", fits});
     EXPECT_EQ(done.signal, 0);
     EXPECT_EQ(done.exitCode, 0) << done.err.toStdString();

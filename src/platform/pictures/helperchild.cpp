@@ -69,7 +69,7 @@ HelperChild::~HelperChild() {
     }
 }
 
-bool HelperChild::exitsCleanly(const QDeadlineTimer& deadline) {
+std::optional<int> HelperChild::endStatus(const QDeadlineTimer& deadline) {
     // The child has closed its output, so it is ending: look again at short intervals.
     timespec pause{0, 200'000};
     for (;;) {
@@ -77,14 +77,24 @@ bool HelperChild::exitsCleanly(const QDeadlineTimer& deadline) {
         const pid_t ended = RetryInterrupted([&] { return ::waitpid(pid_, &status, WNOHANG); });
         if (ended == pid_) {
             pid_ = -1;
-            return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+            return status;
         }
         if (ended < 0 || deadline.hasExpired()) {
-            return false;
+            return std::nullopt;
         }
         nanosleep(&pause, nullptr);
         pause.tv_nsec = std::min<long>(pause.tv_nsec * 2, 10'000'000);
     }
+}
+
+bool HelperChild::exitsCleanly(const QDeadlineTimer& deadline) {
+    const std::optional<int> status = endStatus(deadline);
+    return status && WIFEXITED(*status) && WEXITSTATUS(*status) == 0;
+}
+
+bool HelperChild::killed(const QDeadlineTimer& deadline) {
+    const std::optional<int> status = endStatus(deadline);
+    return status && WIFSIGNALED(*status) && WTERMSIG(*status) == SIGKILL;
 }
 
 int PollTimeout(const QDeadlineTimer& deadline) {

@@ -7,6 +7,7 @@
 #include <QDeadlineTimer>
 #include <QString>
 #include <QStringList>
+#include <optional>
 
 // A started child. Unless it has been seen to end, it is killed and reaped with its owner,
 // so that no child outlives its owner and none is left behind unreaped.
@@ -24,7 +25,14 @@ public:
     // Whether the child exits with status 0 before the deadline.
     bool exitsCleanly(const QDeadlineTimer& deadline);
 
+    // Whether the child, which has closed its output, ends by SIGKILL before the deadline: sent
+    // by the system (the memory control group), as this program sends it only on its way out.
+    bool killed(const QDeadlineTimer& deadline);
+
 private:
+    // The status the child ends with before the deadline; nothing when it has not ended.
+    std::optional<int> endStatus(const QDeadlineTimer& deadline);
+
     pid_t pid_ = -1;
 };
 

@@ -162,6 +162,7 @@ public:
     }
 
     int socket() const { return socket_.get(); }
+    bool killed(const QDeadlineTimer& deadline) { return child_.killed(deadline); }
     qint64 memoryLimit() const { return memoryLimit_; }
 
     // Whether the helper waits for a request: it has neither ended nor said anything unasked.
@@ -235,7 +236,12 @@ std::unique_ptr<ImageDecoderPool::Helper> ImageDecoderPool::ask(QIODevice& devic
     if (!SendWithDescriptor(helper->socket(), &request, sizeof request, source.get()) ||
         !ReceiveWithDescriptor(helper->socket(), &reply, sizeof reply, pixels, deadline) ||
         reply.magic != ImageReply::kMagic) {
-        NotValid(format);  // the helper goes with this frame: its state is unknown
+        // The helper goes with this frame, as its state is unknown. Killed by the system, it
+        // found no memory (a control group's limit).
+        if (helper->killed(QDeadlineTimer(1000))) {
+            throw EOutOfResources();
+        }
+        NotValid(format);
     }
     return helper;
 }
