@@ -31,12 +31,6 @@ void RequireConvertible(const Picture& loaded) {
     }
 }
 
-void WriteFile(const QString& path, QByteArrayView bytes, const FilePlacing& placing) {
-    OutputFile file(path, PictureMemoryLimit(), placing);
-    file.write(bytes.data(), bytes.size());
-    file.close();
-}
-
 QByteArray PngOf(const QImage& image) {
     QByteArray png;
     QBuffer buffer(&png);
@@ -256,7 +250,8 @@ void InputJob::convert() {
         writeRendition(out, rendition, maskBin, w, h);
         if (!out.preview.isEmpty() && !rendition.image().isNull()) {  // PNG needs pixels
             blame_ = out.preview;
-            WriteFile(out.preview, PngOf(rendition.image()), placing(out.preview));
+            WriteWholeFile(out.preview, PngOf(rendition.image()), PictureMemoryLimit(),
+                           placing(out.preview));
             wrote(out.preview);
         }
         rendition = Picture();
@@ -306,7 +301,7 @@ void InputJob::writeRendition(const PlannedOutput& out, const Picture& rendition
         if (toStandardOutput) {
             console_.output(bytes);
         } else {
-            WriteFile(out.path, bytes, placing(out.path));
+            WriteWholeFile(out.path, bytes, PictureMemoryLimit(), placing(out.path));
         }
     }
     wrote(out.path);
@@ -321,7 +316,7 @@ void InputJob::writeCalcFiles(const PlannedOutput& out, const Picture& rendition
         if (IsStandardOutput(file.path)) {
             console_.output(file.bytes);
         } else {
-            WriteFile(file.path, file.bytes, placing(file.path));
+            WriteWholeFile(file.path, file.bytes, PictureMemoryLimit(), placing(file.path));
         }
         wrote(file.path);
     }

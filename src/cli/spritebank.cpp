@@ -76,15 +76,13 @@ QStringList TableNames(const QString& table, OutputFormat format) {
 
 void WriteBankFile(const QString& path, const QByteArray& bytes,
                    const QHash<QByteArray, QString>& inputFiles) {
-    OutputFile file(path, PictureMemoryLimit(), [&](const FileInPlacing& placing) {
+    WriteWholeFile(path, bytes, PictureMemoryLimit(), [&](const FileInPlacing& placing) {
         const QByteArray there = placing.there();
         if (const auto input = inputFiles.constFind(there); input != inputFiles.cend()) {
             throw Exception(SameFileText(path, *input));
         }
         placing.put();
     });
-    file.write(bytes.constData(), bytes.size());
-    file.close();
 }
 
 }  // namespace

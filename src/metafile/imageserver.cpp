@@ -13,10 +13,10 @@
 #include <algorithm>
 #include <cstring>
 #include <memory>
-#include <new>
 #include <optional>
 
 #include "metafile/childlimits.h"
+#include "metafile/failedanswer.h"
 #include "platform/errors/exceptions.h"
 #include "platform/files/posix.h"
 #include "platform/pictures/helpersocket.h"
@@ -113,18 +113,10 @@ ImageReply Serve(const ImageRequest& request, QIODevice& file, qint64 memoryLimi
 
 // Serves the request; `image` is what goes back.
 ImageReply Answer(const ImageRequest& request, int fd, qint64 memoryLimit, QImage& image) {
-    ImageReply reply;
-    try {
+    return AnswerOrFailure<ImageReply>([&] {
         const std::unique_ptr<QIODevice> source = Source(fd, request.offset);
         return Serve(request, *source, std::min(request.memoryLimit, memoryLimit), image);
-    } catch (const EOutOfResources&) {
-        reply.outcome = ImageReply::OutOfResources;
-    } catch (const std::bad_alloc&) {
-        reply.outcome = ImageReply::OutOfResources;
-    } catch (const Exception&) {
-        reply.outcome = ImageReply::NotValid;
-    }
-    return reply;
+    });
 }
 
 // The colour table and the pixels in a sealed memory file: one message however large the

@@ -13,11 +13,11 @@
 #include <climits>
 #include <cstdlib>
 #include <cstring>
-#include <new>
 #include <optional>
 
 #include "app/layoutfonts.h"
 #include "metafile/childlimits.h"
+#include "metafile/failedanswer.h"
 #include "metafile/imageserver.h"
 #include "metafile/metafilerenderer.h"
 #include "metafile/sandbox.h"
@@ -70,8 +70,7 @@ QImage Render(QByteArray& data, qint64 memoryLimit) {
 }
 
 MetafileReply Draw(QByteArray& data, qint64 memoryLimit, QImage& image) {
-    MetafileReply reply;
-    try {
+    return AnswerOrFailure<MetafileReply>([&] {
         image = Render(data, memoryLimit);
         if (!image.isNull() && image.format() != QImage::Format_RGB32 &&
             image.format() != QImage::Format_ARGB32 &&
@@ -81,18 +80,13 @@ MetafileReply Draw(QByteArray& data, qint64 memoryLimit, QImage& image) {
                 throw EOutOfResources();
             }
         }
+        MetafileReply reply;
         reply.outcome = MetafileReply::Drawn;
         reply.width = image.width();
         reply.height = image.height();
         reply.format = image.format();
-    } catch (const EOutOfResources&) {
-        reply.outcome = MetafileReply::OutOfResources;
-    } catch (const std::bad_alloc&) {
-        reply.outcome = MetafileReply::OutOfResources;
-    } catch (const Exception&) {
-        reply.outcome = MetafileReply::NotValid;
-    }
-    return reply;
+        return reply;
+    });
 }
 
 }  // namespace

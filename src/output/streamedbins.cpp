@@ -37,24 +37,14 @@ public:
 
     // One row of level indexes for each mode, in the order of kRenditionModes.
     void putRow(const std::array<std::uint8_t*, 3>& levelRow) {
-        for (std::size_t i = 0; i < streams_.size(); ++i) {
-            try {
-                streams_[i]->putRow(levelRow[std::size_t(targets_[i].mode) - gmBW]);
-            } catch (...) {
-                fail(i);
-            }
-        }
+        each([&](std::size_t i) {
+            streams_[i]->putRow(levelRow[std::size_t(targets_[i].mode) - gmBW]);
+        });
     }
 
     // One row as RenditionRowConverter::packPlaneBits gives it.
     void putPlaneBits(const std::array<const std::uint8_t*, 3>& bits) {
-        for (std::size_t i = 0; i < streams_.size(); ++i) {
-            try {
-                streams_[i]->putPlaneBits(bits);
-            } catch (...) {
-                fail(i);
-            }
-        }
+        each([&](std::size_t i) { streams_[i]->putPlaneBits(bits); });
     }
 
     // Puts each stream still open in place, then raises the first failure.
@@ -80,6 +70,18 @@ public:
     }
 
 private:
+    // Puts to each stream still open; one that fails ends it and those after it.
+    template <typename Put>
+    void each(Put put) {
+        for (std::size_t i = 0; i < streams_.size(); ++i) {
+            try {
+                put(i);
+            } catch (...) {
+                fail(i);
+            }
+        }
+    }
+
     void fail(std::size_t i) {
         failure_ = std::current_exception();
         failedAt_ = i;
@@ -121,12 +123,11 @@ void StreamedBins::write(std::span<const BinTarget> targets, const BinTargetEven
     const int batchRows =
         int(std::clamp<qint64>(kBatchBytes / std::max<qint64>(rowBytes_, 1), 1, h));
     std::vector<uchar> rows(std::size_t(rowBytes_) * batchRows);
-    std::vector<std::uint8_t> levelRows(converter.packsPlaneBits() ? 0 : 3 * std::size_t(w));
-    const std::array<std::uint8_t*, 3> levelRow{levelRows.data(), levelRows.data() + w,
-                                                levelRows.data() + 2 * std::size_t(w)};
-
     // In the plain tone, direct colour goes straight to the planes' bits, shared by every mode.
     const bool packs = converter.packsPlaneBits();
+    std::vector<std::uint8_t> levelRows(packs ? 0 : 3 * std::size_t(w));
+    const std::array<std::uint8_t*, 3> levelRow{levelRows.data(), levelRows.data() + w,
+                                                levelRows.data() + 2 * std::size_t(w)};
     const std::size_t planeBytes = std::size_t(PictureBinBytesPerRow(w));
     std::vector<std::uint8_t> planeBits(packs ? 3 * planeBytes : 0);
     const std::array<std::uint8_t*, 3> bits{planeBits.data(), planeBits.data() + planeBytes,

@@ -322,6 +322,13 @@ void OutputFile::close() {
     }
 }
 
+void WriteWholeFile(const QString& path, QByteArrayView bytes, qint64 keepLimit,
+                    const FilePlacing& placing) {
+    OutputFile file(path, keepLimit, placing);
+    file.write(bytes.data(), bytes.size());
+    file.close();
+}
+
 void FolderFlushes::add(const QByteArray& folder, int owner) {
     owners_[folder].insert(owner);
 }

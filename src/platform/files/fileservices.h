@@ -4,6 +4,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QByteArrayView>
 #include <QString>
 #include <functional>
 #include <map>
@@ -67,6 +68,10 @@ private:
     std::unique_ptr<State> state_;
 };
 
+// Writes all of `bytes` as the file `path` by the safe replacement (OutputFile), at once.
+void WriteWholeFile(const QString& path, QByteArrayView bytes, qint64 keepLimit,
+                    const FilePlacing& placing = {});
+
 // Folders whose flushes were taken from saves (FileInPlacing::takeFolderFlush), flushed at
 // once: a batch of files put in one folder costs one flush of it, not one for each file.
 class FolderFlushes {
@@ -76,7 +81,6 @@ public:
     // Flushes each folder once and forgets them all; gives the owners of those that failed,
     // each once, with the error's message.
     std::vector<std::pair<int, QString>> flush();
-    bool empty() const { return owners_.empty(); }
 
 private:
     std::map<QByteArray, std::set<int>> owners_;

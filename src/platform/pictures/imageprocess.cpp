@@ -7,7 +7,6 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <QBuffer>
 #include <QDeadlineTimer>
 #include <QFile>
 #include <QList>
@@ -59,13 +58,6 @@ Descriptor SourceOf(QIODevice& device, qint64& offset) {
         throw EOutOfResources();
     }
     const qint64 start = device.pos();
-    if (const auto* buffer = qobject_cast<const QBuffer*>(&device)) {
-        const QByteArray& data = buffer->data();
-        if (WriteAll(memory.get(), data.constData() + start, data.size() - start) != 0) {
-            throw EOutOfResources();
-        }
-        return memory;
-    }
     QByteArray chunk;
     while (!(chunk = device.read(qint64(1) << 20)).isEmpty()) {
         if (WriteAll(memory.get(), chunk.constData(), chunk.size()) != 0) {
