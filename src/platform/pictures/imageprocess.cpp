@@ -11,6 +11,7 @@
 #include <QFile>
 #include <QList>
 #include <algorithm>
+#include <array>
 #include <cstring>
 #include <utility>
 
@@ -58,9 +59,10 @@ Descriptor SourceOf(QIODevice& device, qint64& offset) {
         throw EOutOfResources();
     }
     const qint64 start = device.pos();
-    QByteArray chunk;
-    while (!(chunk = device.read(qint64(1) << 20)).isEmpty()) {
-        if (WriteAll(memory.get(), chunk.constData(), chunk.size()) != 0) {
+    // Into one buffer of its own: read(size) would make a new one for each chunk.
+    std::array<char, 64 * 1024> chunk;
+    for (qint64 n; (n = device.read(chunk.data(), qint64(chunk.size()))) > 0;) {
+        if (WriteAll(memory.get(), chunk.data(), n) != 0) {
             throw EOutOfResources();
         }
     }
