@@ -412,6 +412,27 @@ QByteArray ArrangedAsm(const QByteArray& name, const PictureFigures& f, QByteArr
 
 }  // namespace
 
+qint64 SourceTextBound(const PictureFigures& f, const SourceLayout& l) {
+    const Arrangement& a = l.arrangement;
+    const bool plain = a.plain() && !l.stdintTypes;
+    const qint64 tiles = f.isSheet() ? f.tiles : 1;
+    const ArrangedFigures m = MeasureArranged(f, a);
+    const qint64 tileElements = plain ? qint64(f.planes) * f.height * f.bytesPerRow
+                                      : qint64(m.columns) * m.height * m.rowElements * m.layers;
+    const qint64 elements = tiles * tileElements;
+    const qint64 parts = tiles * std::max(f.planes, 1);
+    const int bits = a.word > 0 ? a.word : 8;
+    // The prefix, the digits (binary in asm rows) and the separator: "%11110000, ", "0xFF, ".
+    const qint64 perElement = 4 + (l.rows ? bits : bits / 4);
+    const int perLine =
+        plain ? BytesPerLine(f, l.rows, kCBytesPerLine) : ElementsPerLine(f, l, kCBytesPerLine);
+    const qint64 lines = elements / perLine + parts;
+    const qint64 arranged =
+        plain ? 0 : elements * a.elementBytes() + parts * qint64(sizeof(Part) + 64);
+    // A line's start and end ("\t.byte ", ",\n"), a part's comment or label.
+    return 4096 + elements * perElement + lines * 16 + parts * 64 + arranged;
+}
+
 QByteArray CElementType(const SourceLayout& layout) {
     return CTypeOf(layout.arrangement.word, layout.stdintTypes);
 }

@@ -43,6 +43,12 @@ struct SourceLayout {
     bool stdintTypes = false;  // C: uint8_t, uint16_t and uint32_t from <stdint.h>
 };
 
+// The most bytes that making the source text of a picture of `figures` holds, C or asm: the
+// text (no element, line or comment longer than the longest the writers make) and, arranged,
+// the arranged bytes and the list of their parts. For the memory bound, before any work: a
+// sheet of small tiles writes a comment for each tile's plane, many times its bytes.
+qint64 SourceTextBound(const PictureFigures& figures, const SourceLayout& layout);
+
 // The C type of the array's elements: unsigned char, short or long, or with --stdint uint8_t,
 // uint16_t or uint32_t.
 QByteArray CElementType(const SourceLayout& layout);

@@ -337,8 +337,7 @@ BankSprite InputJob::made(const PlannedOutput& out, const Picture& rendition,
         return made;
     }
     made.identifier = IdentifierFor(options_, input_, out);
-    const SourceLayout layout{options_.asmStyle, options_.rows, options_.arrangement,
-                              options_.stdintTypes};
+    const SourceLayout layout = options_.sourceLayout();
     made.source = options_.format == OutputFormat::C
                       ? FormatCHeader(made.identifier, made.figures, made.bytes, layout)
                       : FormatAsm(made.identifier, made.figures, made.bytes, layout);

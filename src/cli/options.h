@@ -45,6 +45,7 @@ struct CliOptions {
     bool stdintTypes = false;  // --stdint
     bool index = false;        // --index: a BIN bank opens with its index
 
+    SourceLayout sourceLayout() const { return {asmStyle, rows, arrangement, stdintTypes}; }
     bool toStandardOutput() const { return output == QLatin1String("-"); }
     // Whether the inputs go into one bank of sprites (a file a mode, spritebank.h): several
     // FILEs with --output, which then names the bank.

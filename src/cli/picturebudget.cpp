@@ -10,6 +10,7 @@
 #include <memory>
 #include <utility>
 
+#include "cli/reports.h"
 #include "cli/spritework.h"
 #include "conversion/graylevels.h"
 #include "platform/errors/exceptions.h"
@@ -144,22 +145,32 @@ qint64 WorkBytes(QSize size, const CliOptions& options) {
     made8 += made != size || work.crop.isValid() ? 32 : 0;  // the framed copy, 32 bits a pixel
     made8 += work.background ? 32 : 0;                      // the copy over the background
     qint64 written8 = mask;
-    qint64 largestFile8 = 0;
-    // A source file's text takes about six characters a byte ("0xFF, ").
-    const qint64 textFactor = options.format == OutputFormat::Bin ? 1 : 7;
+    qint64 largestFile = 0;  // bytes
+    const bool source = options.format == OutputFormat::C || options.format == OutputFormat::Asm;
+    const qint64 madePixels = qint64(std::max(made.width(), 0)) * std::max(made.height(), 0);
+    const qint64 pixels = qint64(std::max(size.width(), 0)) * std::max(size.height(), 0);
+    const QSize& tile = work.tiles;
+    const qint64 tiles = work.sheet(made.width(), made.height())
+                             ? qint64(made.width() / tile.width()) * (made.height() / tile.height())
+                             : 1;
+    if (std::max(madePixels, pixels) > (qint64(1) << 40) ||
+        tiles > std::numeric_limits<int>::max()) {
+        return std::numeric_limits<qint64>::max() / 4;  // no bound takes it
+    }
     for (const TGrayMode mode : options.modes) {
         made8 += 8;  // the rendition, a byte a pixel
         written8 += 8;
-        const qint64 file8 = LevelTableOf(mode)->planes * textFactor + (options.preview ? 32 : 0);
-        largestFile8 = std::max(largestFile8, file8);
-    }
-    written8 += largestFile8;
-    const qint64 madePixels = qint64(std::max(made.width(), 0)) * std::max(made.height(), 0);
-    const qint64 pixels = qint64(std::max(size.width(), 0)) * std::max(size.height(), 0);
-    if (std::max(madePixels, pixels) > (qint64(1) << 40)) {
-        return std::numeric_limits<qint64>::max() / 4;  // no bound takes it
+        const int planes = LevelTableOf(mode)->planes;
+        // A BIN file's packed planes; a calculator file's counted generously, seven eighths
+        // of a byte a pixel a plane.
+        const qint64 binFactor = options.format == OutputFormat::Bin ? 1 : 7;
+        qint64 file = source ? SourceTextBound(FiguresOf(mode, made.width(), made.height(), work),
+                                               options.sourceLayout())
+                             : madePixels * planes * binFactor / 8;
+        file += options.preview ? madePixels * 4 : 0;
+        largestFile = std::max(largestFile, file);
     }
     // The renditions are made beside the picture; the files are written after it is dropped,
     // one at a time. The picture is counted at 32 bits a pixel.
-    return std::max(madePixels * made8 / 8, madePixels * written8 / 8 - pixels * 4);
+    return std::max(madePixels * made8 / 8, madePixels * written8 / 8 + largestFile - pixels * 4);
 }

@@ -262,8 +262,7 @@ BanksWritten WriteBanks(const CliOptions& options, const SpriteBank& bank, int i
     for (const QString& input : options.inputs) {
         inputs << InputName(input);
     }
-    const SourceLayout layout{options.asmStyle, options.rows, options.arrangement,
-                              options.stdintTypes};
+    const SourceLayout layout = options.sourceLayout();
     std::vector<QByteArray> made;
     try {
         for (std::size_t i = 0; i < banks.size(); ++i) {

@@ -190,6 +190,19 @@ TEST_F(MemoryLimitedGroup, PictureWithItsWorkBeyondTheGroupIsRefusedNotKilled) {
     EXPECT_EQ(QFileInfo(path("fits-too.g8.bin")).size(), 4000 / 8 * 4000 * 3);
 }
 
+// A sheet of one-pixel tiles as C source: a comment for each of 9 million tiles, 370 MB of text
+// for a picture of 36 MB; refused before it is read, where the text filled the group.
+TEST_F(MemoryLimitedGroup, SourceTextBeyondTheGroupIsRefusedNotKilled) {
+    const QString sheet = path("sheet.png");
+    ASSERT_TRUE(Filled(3000, 3000, qRgb(128, 128, 128)).save(sheet, "PNG"));
+    const Outcome refused = convertInGroup(sheet, {"-m", "bw", "--tiles", "1x1", "-f", "c"});
+    ASSERT_EQ(refused.signal, 0) << "killed: a signal ended the converter";
+    EXPECT_EQ(refused.exitCode, 1);
+    EXPECT_EQ(refused.err,
+              "penumbrix-convert: " + sheet.toLocal8Bit() + ": Out of system resources.\n");
+    EXPECT_FALSE(QFile::exists(path("sheet.bw.h")));
+}
+
 TEST_F(MemoryLimitedGroup, HugePictureStreamsItsBinFiles) {
     // 30000 x 30000 pixels: 2.7 GB in the file, nine times the group's limit.
     const QString huge = WriteSparseBmp(path("huge.bmp"), 30000, 30000);

@@ -14,6 +14,8 @@
 #include <thread>
 
 #include "bmpbytes.h"
+#include "cli/dataformats.h"
+#include "cli/spritelayout.h"
 #include "pictures.h"
 
 namespace {
@@ -153,6 +155,56 @@ TEST(PictureBytes, StreamsAndMissingFilesTakeTheWholeLimitUnread) {
     EXPECT_EQ(DeclaredPictureOf(fifo, kLimit).bytes, kLimit);  // not opened: no wait for a writer
     EXPECT_EQ(DeclaredPictureOf(dir.filePath(QStringLiteral("missing.bmp")), kLimit).bytes, kLimit);
     EXPECT_EQ(DeclaredPictureOf(dir.path(), kLimit).bytes, kLimit);
+}
+
+// The shapes that make the most text a byte: a sheet of one-pixel tiles (a comment for each
+// tile's plane), one-byte rows on lines of their own in binary, words far wider than the
+// picture, the mask's rows among the planes'.
+TEST(SourceTextBound, HoldsTheTextTheWritersMake) {
+    const PictureFigures shapes[] = {
+        {100, 40, 3, 13}, {1, 1, 3, 1, 4000}, {1, 50, 2, 1}, {9, 3, 1, 2, 70}};
+    const Arrangement arrangements[] = {{},
+                                        {RowOrder::Interlaced, 0},
+                                        {RowOrder::Planes, 16},
+                                        {RowOrder::Interlaced, 8},
+                                        {RowOrder::Masked, 32}};
+    for (const PictureFigures& f : shapes) {
+        const qsizetype tiles = f.isSheet() ? f.tiles : 1;
+        const QByteArray bin(tiles * f.tileSize(), '\xA5');
+        const QByteArray mask(tiles * f.planeSize(), '\x5A');
+        for (const Arrangement& a : arrangements) {
+            const QByteArray bytes = a.plain() ? bin : ArrangeRows(bin, mask, f, a);
+            for (const AsmStyle style :
+                 {AsmStyle::Tasm, AsmStyle::Z80, AsmStyle::Gas, AsmStyle::Motorola}) {
+                for (const bool rows : {false, true}) {
+                    const SourceLayout layout{style, rows, a, style == AsmStyle::Gas};
+                    const qint64 bound = SourceTextBound(f, layout);
+                    const QString what = QStringLiteral(
+                                             "%1 x %2, tiles %3, word %4, order %5, "
+                                             "style %6, rows %7")
+                                             .arg(f.width)
+                                             .arg(f.height)
+                                             .arg(f.tiles)
+                                             .arg(a.word)
+                                             .arg(int(a.order))
+                                             .arg(int(style))
+                                             .arg(rows);
+                    EXPECT_LE(FormatCHeader("a_sprite", f, bytes, layout).size(), bound)
+                        << what.toStdString();
+                    EXPECT_LE(FormatAsm("a_sprite", f, bytes, layout).size(), bound)
+                        << what.toStdString();
+                }
+            }
+        }
+    }
+}
+
+// Not so generous that a plain picture's header is refused where it fits: about its text.
+TEST(SourceTextBound, IsNearThePlainTextOfALargePicture) {
+    const PictureFigures f{4000, 3000, 3, 500};
+    const QByteArray bin(f.tileSize(), '\xA5');
+    const qint64 text = FormatCHeader("photo", f, bin, SourceLayout{}).size();
+    EXPECT_LT(SourceTextBound(f, SourceLayout{}), text * 5 / 4);
 }
 
 }  // namespace
