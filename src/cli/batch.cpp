@@ -156,15 +156,18 @@ int RunBatch(const CliOptions& options, Console& console) {
     };
     // A bank keeps what the inputs made and is written once they all ran (spritebank.h).
     std::unique_ptr<SpriteBank> bank;
+    qint64 inputsBound = PictureMemoryLimit();
     if (options.bank()) {
+        const qint64 share = inputsBound / 2;  // spritebank.h
+        inputsBound -= share;
         bank = std::make_unique<SpriteBank>(
-            total, int(PlanOutputs(options, options.inputs.first()).size()));
+            total, int(PlanOutputs(options, options.inputs.first()).size()), share);
     }
     BatchShared shared{options,
                        messages,
                        PlainFilesOf(options.inputs),
                        OutputClaims(total, tellLoss),
-                       PictureBudget(PictureMemoryLimit()),
+                       PictureBudget(inputsBound),
                        bank.get()};
     Totals totals = TotalsOf(RunInputs(shared, total, workers), messages, shared.claims);
     bool bankFailed = false;

@@ -234,7 +234,12 @@ std::optional<QString> BankClash(const QString& table, const std::vector<BankSpr
 }
 
 void SpriteBank::put(int input, int bank, BankSprite sprite) {
+    const qint64 bytes = sprite.bytes.size() + sprite.source.size();
     const std::lock_guard lock(mutex_);
+    if (bytes > room_) {
+        throw EOutOfResources();
+    }
+    room_ -= bytes;
     sprites_[input][bank] = std::move(sprite);
 }
 

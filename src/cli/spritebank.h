@@ -67,10 +67,15 @@ std::optional<QString> BankClash(const QString& table, const std::vector<BankSpr
                                  const QStringList& inputs, OutputFormat format);
 
 // What the inputs made, kept for the banks: one bank for each output that an input plans.
+// The sprites are kept until every input ran, beyond any input's reservation from the memory
+// bound, so the bank has a share of the bound of its own (the batch gives it half): half of the
+// share for what the inputs made, half for the files made of them at the end.
 class SpriteBank {
 public:
-    SpriteBank(int inputs, int banks) : sprites_(inputs, std::vector<BankSprite>(banks)) {}
-    // Input `input` made the sprite of bank `bank`.
+    SpriteBank(int inputs, int banks, qint64 bytes)
+        : sprites_(inputs, std::vector<BankSprite>(banks)), room_(bytes / 2) {}
+    // Input `input` made the sprite of bank `bank`. Raises EOutOfResources when the bank's share
+    // cannot keep it.
     void put(int input, int bank, BankSprite sprite);
     // The sprites of bank `bank`, in the order of the inputs.
     std::vector<BankSprite> sprites(int bank) const;
@@ -78,6 +83,7 @@ public:
 private:
     mutable std::mutex mutex_;
     std::vector<std::vector<BankSprite>> sprites_;
+    qint64 room_;  // what the sprites may still take
 };
 
 // Writes every bank of the run, each with the safe replacement, after every input ran; when

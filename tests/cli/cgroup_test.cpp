@@ -203,6 +203,29 @@ TEST_F(MemoryLimitedGroup, SourceTextBeyondTheGroupIsRefusedNotKilled) {
     EXPECT_FALSE(QFile::exists(path("sheet.bw.h")));
 }
 
+// A bank keeps every sprite until the end: ten 2000 x 2000 pictures as C source in every mode
+// hold 240 MB of text, and the bank's file as much again. Refused, where the group killed it.
+TEST_F(MemoryLimitedGroup, BankBeyondTheGroupIsRefusedNotKilled) {
+    if (kSanitized) {
+        GTEST_SKIP() << "Under the sanitizers two inputs at once, each with its picture helper, "
+                        "take more than the group holds before the bank does.";
+    }
+    QStringList arguments{"-m", "all", "-f", "c", "-o", path("sprites.h")};
+    ASSERT_TRUE(Noise(Filled(2000, 2000, qRgb(128, 128, 128)), 1).save(path("s0.png"), "PNG"));
+    arguments << path("s0.png");
+    for (int i = 1; i < 10; ++i) {
+        const QString sprite = path(qPrintable(QStringLiteral("s%1.png").arg(i)));
+        ASSERT_TRUE(QFile::copy(path("s0.png"), sprite));
+        arguments << sprite;
+    }
+    const QString last = arguments.takeLast();
+    const Outcome refused = convertInGroup(last, arguments);
+    ASSERT_EQ(refused.signal, 0) << "killed: a signal ended the converter";
+    EXPECT_EQ(refused.exitCode, 1);
+    EXPECT_TRUE(refused.err.contains(": Out of system resources.\n")) << refused.err.toStdString();
+    EXPECT_TRUE(QDir(path("")).entryList({"sprites*"}).isEmpty());
+}
+
 TEST_F(MemoryLimitedGroup, HugePictureStreamsItsBinFiles) {
     // 30000 x 30000 pixels: 2.7 GB in the file, nine times the group's limit.
     const QString huge = WriteSparseBmp(path("huge.bmp"), 30000, 30000);
