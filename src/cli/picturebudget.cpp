@@ -13,6 +13,7 @@
 #include "cli/reports.h"
 #include "cli/spritework.h"
 #include "conversion/graylevels.h"
+#include "output/tilesheet.h"
 #include "platform/errors/exceptions.h"
 #include "platform/files/filenames.h"
 #include "platform/files/pathlinks.h"
@@ -132,13 +133,17 @@ DeclaredPicture DeclaredPictureOf(const QString& path, qint64 limit) {
 }
 
 qint64 WorkBytes(QSize size, const CliOptions& options) {
+    const SpriteWork& work = options.sprite;
     QSize made;
+    qint64 tiles = 1;
     try {
-        made = SpriteSize(size, options.sprite);
+        made = SpriteSize(size, work);
+        if (work.sheet(made.width(), made.height())) {
+            tiles = TileCount(made.width(), made.height(), work.tiles);
+        }
     } catch (const Exception&) {
         return 0;  // refused before any work
     }
-    const SpriteWork& work = options.sprite;
     // In eighths of a byte a pixel of the made picture, so that packed planes count exactly.
     const qint64 mask = work.mask ? 8 + 1 : 0;  // the mask and its plane
     qint64 made8 = mask;
@@ -147,12 +152,11 @@ qint64 WorkBytes(QSize size, const CliOptions& options) {
     qint64 written8 = mask;
     qint64 largestFile = 0;  // bytes
     const bool source = options.format == OutputFormat::C || options.format == OutputFormat::Asm;
+    // A BIN file's packed planes; a calculator file's counted generously, seven eighths of a
+    // byte a pixel a plane.
+    const qint64 binFactor = options.format == OutputFormat::Bin ? 1 : 7;
     const qint64 madePixels = qint64(std::max(made.width(), 0)) * std::max(made.height(), 0);
     const qint64 pixels = qint64(std::max(size.width(), 0)) * std::max(size.height(), 0);
-    const QSize& tile = work.tiles;
-    const qint64 tiles = work.sheet(made.width(), made.height())
-                             ? qint64(made.width() / tile.width()) * (made.height() / tile.height())
-                             : 1;
     if (std::max(madePixels, pixels) > (qint64(1) << 40) ||
         tiles > std::numeric_limits<int>::max()) {
         return std::numeric_limits<qint64>::max() / 4;  // no bound takes it
@@ -161,9 +165,6 @@ qint64 WorkBytes(QSize size, const CliOptions& options) {
         made8 += 8;  // the rendition, a byte a pixel
         written8 += 8;
         const int planes = LevelTableOf(mode)->planes;
-        // A BIN file's packed planes; a calculator file's counted generously, seven eighths
-        // of a byte a pixel a plane.
-        const qint64 binFactor = options.format == OutputFormat::Bin ? 1 : 7;
         qint64 file = source ? SourceTextBound(FiguresOf(mode, made.width(), made.height(), work),
                                                options.sourceLayout())
                              : madePixels * planes * binFactor / 8;
