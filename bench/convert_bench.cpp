@@ -8,6 +8,7 @@
 
 #include "benchsize.h"
 #include "conversion/conversion.h"
+#include "conversion/renditionrows.h"
 #include "photo.h"
 
 namespace {
@@ -48,6 +49,25 @@ void BM_ConvertNaive(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_ConvertNaive)->Unit(benchmark::kMillisecond);
+
+// The streamed path's pass from a row straight to the three planes' bits, row after row of
+// the photo as the BMP reader gives them.
+void BM_PackPlaneBits(benchmark::State& state, QImage::Format format) {
+    const QImage photo = Photo(format);
+    const RenditionRowConverter converter(format, {});
+    const int bytes = (photo.width() + 7) / 8;
+    std::vector<std::uint8_t> bits(3 * std::size_t(bytes));
+    for (auto _ : state) {
+        for (int y = 0; y < photo.height(); ++y) {
+            converter.packPlaneBits(photo.constScanLine(y), photo.width(),
+                                    {bits.data(), bits.data() + bytes, bits.data() + 2 * bytes});
+        }
+        benchmark::DoNotOptimize(bits.data());
+    }
+    state.SetItemsProcessed(state.iterations() * photo.width() * photo.height());
+}
+BENCHMARK_CAPTURE(BM_PackPlaneBits, rgb24, QImage::Format_BGR888)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_PackPlaneBits, rgb32, QImage::Format_RGB32)->Unit(benchmark::kMillisecond);
 
 // A copy of as many bytes as the 32-bit pass reads (4 a pixel) and writes (3 a pixel),
 // between buffers that are already in memory.
