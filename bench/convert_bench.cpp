@@ -51,7 +51,8 @@ void BM_ConvertNaive(benchmark::State& state) {
 BENCHMARK(BM_ConvertNaive)->Unit(benchmark::kMillisecond);
 
 // The streamed path's pass from a row straight to the three planes' bits, row after row of
-// the photo as the BMP reader gives them.
+// the photo: 32-bit rows as the BMP reader gives them, and 24-bit rows as a BMP file stores
+// them, which the pass takes too but no reader gives it yet.
 void BM_PackPlaneBits(benchmark::State& state, QImage::Format format) {
     const QImage photo = Photo(format);
     const RenditionRowConverter converter(format, {});
