@@ -11,8 +11,8 @@
 #include "cli/calcoutput.h"
 #include "cli/messages.h"
 #include "cli/reports.h"
-#include "cli/spritework.h"
 #include "output/picturebin.h"
+#include "output/spritework.h"
 #include "output/streamedbins.h"
 #include "platform/errors/exceptions.h"
 #include "platform/files/filenames.h"
@@ -326,13 +326,11 @@ void InputJob::writeCalcFiles(const PlannedOutput& out, const Picture& rendition
 // and for the source formats the text of them under the output's identifier.
 BankSprite InputJob::made(const PlannedOutput& out, const Picture& rendition,
                           QByteArrayView maskBin, int width, int height) const {
+    SpriteBytes bin = ArrangedSprite(rendition, out.mode, out.mask, width, height, options_.sprite,
+                                     options_.arrangement, maskBin);
     BankSprite made;
-    made.bytes = SpriteBin(rendition, out.mode, width, height, options_.sprite);
-    made.figures = FiguresOf(out.mode, width, height, options_.sprite);
-    made.figures.mask = out.mask;
-    if (!options_.arrangement.plain()) {
-        made.bytes = ArrangeRows(made.bytes, maskBin, made.figures, options_.arrangement);
-    }
+    made.figures = bin.figures;
+    made.bytes = std::move(bin.bytes);
     if (options_.format == OutputFormat::Bin) {
         return made;
     }

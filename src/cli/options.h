@@ -7,10 +7,10 @@
 #include <QStringList>
 #include <vector>
 
-#include "cli/dataformats.h"
-#include "cli/spritework.h"
 #include "conversion/graylevels.h"
 #include "output/calcvars.h"
+#include "output/dataformats.h"
+#include "output/spritework.h"
 
 enum class OutputFormat { Bin, C, Asm, Var };
 

@@ -11,8 +11,8 @@
 #include <utility>
 
 #include "cli/reports.h"
-#include "cli/spritework.h"
 #include "conversion/graylevels.h"
+#include "output/spritework.h"
 #include "output/tilesheet.h"
 #include "platform/errors/exceptions.h"
 #include "platform/files/filenames.h"

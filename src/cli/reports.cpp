@@ -13,17 +13,6 @@ QString Counted(int count, const char* singular, const char* plural) {
 
 }  // namespace
 
-PictureFigures FiguresOf(TGrayMode mode, int width, int height, const SpriteWork& work) {
-    const QSize& tile = work.tiles;
-    if (work.sheet(width, height)) {
-        PictureFigures figures{tile.width(), tile.height(), LevelTableOf(mode)->planes,
-                               PictureBinBytesPerRow(tile.width())};
-        figures.tiles = (width / tile.width()) * (height / tile.height());
-        return figures;
-    }
-    return {width, height, LevelTableOf(mode)->planes, PictureBinBytesPerRow(width)};
-}
-
 InfoFigures InfoFiguresOf(const QString& input, QSize loaded, const CliOptions& options) {
     const SpriteWork& work = options.sprite;
     InfoFigures info;

@@ -6,11 +6,8 @@
 #include <QString>
 #include <vector>
 
-#include "cli/dataformats.h"
 #include "cli/options.h"
-
-// The figures of one picture of an output: the whole picture, or one tile of a sheet.
-PictureFigures FiguresOf(TGrayMode mode, int width, int height, const SpriteWork& work);
+#include "output/spritework.h"
 
 // What --info says of one input.
 struct InfoFigures {

@@ -28,8 +28,8 @@
 #include <vector>
 
 #include "cli/console.h"
-#include "cli/dataformats.h"
 #include "cli/options.h"
+#include "output/dataformats.h"
 
 // One sprite in one bank: its name and figures, its bytes as arranged, and for C and asm the
 // text its own single output would have.

@@ -14,8 +14,8 @@
 #include <thread>
 
 #include "bmpbytes.h"
-#include "cli/dataformats.h"
-#include "cli/spritelayout.h"
+#include "output/dataformats.h"
+#include "output/spritelayout.h"
 #include "pictures.h"
 
 namespace {

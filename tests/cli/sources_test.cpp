@@ -8,9 +8,9 @@
 #include <QFile>
 #include <QImage>
 
-#include "cli/dataformats.h"
 #include "clifixture.h"
 #include "conversion/conversion.h"
+#include "output/dataformats.h"
 #include "output/tilesheet.h"
 #include "programrun.h"
 #include "spritereference.h"

@@ -1,4 +1,4 @@
-#include "cli/spritework.h"
+#include "output/spritework.h"
 
 #include <algorithm>
 #include <utility>
@@ -129,4 +129,27 @@ QByteArray SpriteBin(const Picture& rendition, TGrayMode mode, int width, int he
         return PackTileSheet(rendition, mode, work.tiles);
     }
     return PackPictureBin(rendition, mode, width, height);
+}
+
+PictureFigures FiguresOf(TGrayMode mode, int width, int height, const SpriteWork& work) {
+    const QSize& tile = work.tiles;
+    if (work.sheet(width, height)) {
+        PictureFigures figures{tile.width(), tile.height(), LevelTableOf(mode)->planes,
+                               PictureBinBytesPerRow(tile.width())};
+        figures.tiles = (width / tile.width()) * (height / tile.height());
+        return figures;
+    }
+    return {width, height, LevelTableOf(mode)->planes, PictureBinBytesPerRow(width)};
+}
+
+SpriteBytes ArrangedSprite(const Picture& rendition, TGrayMode mode, bool mask, int width,
+                           int height, const SpriteWork& work, const Arrangement& arrangement,
+                           QByteArrayView maskBin) {
+    SpriteBytes made{FiguresOf(mode, width, height, work),
+                     SpriteBin(rendition, mode, width, height, work)};
+    made.figures.mask = mask;
+    if (!arrangement.plain()) {
+        made.bytes = ArrangeRows(made.bytes, maskBin, made.figures, arrangement);
+    }
+    return made;
 }

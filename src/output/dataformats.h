@@ -6,7 +6,7 @@
 #include <QByteArrayView>
 #include <QString>
 
-#include "cli/spritelayout.h"
+#include "output/spritelayout.h"
 
 // The figures of a picture, or of a tile sheet: then width and height are a tile's, and the
 // bytes hold `tiles` pictures of that size one after another.

@@ -1,6 +1,6 @@
-#include "cli/spritelayout.h"
+#include "output/spritelayout.h"
 
-#include "cli/dataformats.h"
+#include "output/dataformats.h"
 
 namespace {
 

@@ -1,9 +1,11 @@
 // What the converter's sprite options do to one loaded picture: fit it to a size, take its
 // transparency mask, put it over a background, convert it (dithered or not), invert the
-// renditions, and pack them whole or as a sheet of tiles.
+// renditions, and pack them whole or as a sheet of tiles, in the rows' layout asked for. The
+// converter and the window share it.
 #pragma once
 
 #include <QByteArray>
+#include <QByteArrayView>
 #include <QRect>
 #include <QRgb>
 #include <QSize>
@@ -13,6 +15,8 @@
 #include "conversion/conversion.h"
 #include "conversion/dithering.h"
 #include "conversion/fitting.h"
+#include "output/dataformats.h"
+#include "output/spritelayout.h"
 
 struct SpriteWork {
     std::optional<QRgb> background;  // composited under the picture first
@@ -61,3 +65,17 @@ QSize SpriteSize(QSize size, const SpriteWork& work);
 // one after another.
 QByteArray SpriteBin(const Picture& rendition, TGrayMode mode, int width, int height,
                      const SpriteWork& work);
+
+// The figures of one picture of an output: the whole picture, or one tile of a sheet.
+PictureFigures FiguresOf(TGrayMode mode, int width, int height, const SpriteWork& work);
+
+// What one output of a sprite holds: the picture BIN bytes of a rendition (or, with `mask`, of
+// the mask), whole or as tiles, in the arrangement asked for, with their figures. `maskBin`
+// is the mask's BIN bytes, which RowOrder::Masked puts beside each row.
+struct SpriteBytes {
+    PictureFigures figures;
+    QByteArray bytes;
+};
+SpriteBytes ArrangedSprite(const Picture& rendition, TGrayMode mode, bool mask, int width,
+                           int height, const SpriteWork& work, const Arrangement& arrangement,
+                           QByteArrayView maskBin);

@@ -1,4 +1,4 @@
-#include "cli/dataformats.h"
+#include "output/dataformats.h"
 
 #include <QList>
 #include <QStringList>
