@@ -3,8 +3,8 @@
 #include <QFile>
 #include <QFileInfo>
 
-#include "cli/outputnames.h"
 #include "output/calcvarsreader.h"
+#include "output/outputnames.h"
 #include "output/picturebin.h"
 #include "platform/errors/exceptions.h"
 #include "platform/pictures/pictureloader.h"

@@ -6,8 +6,8 @@
 #include <cmath>
 #include <optional>
 
-#include "cli/outputnames.h"
-#include "cli/reservednames.h"
+#include "output/outputnames.h"
+#include "output/reservednames.h"
 
 namespace {
 
@@ -800,11 +800,6 @@ ParsedCommandLine Parsed(ParsedCommandLine::Action action, const QString& text =
 }
 
 }  // namespace
-
-QString ModeName(TGrayMode mode) {
-    const LevelTable* table = LevelTableOf(mode);
-    return table ? QLatin1String(table->name) : QString();
-}
 
 ParsedCommandLine ParseCommandLine(const QStringList& arguments) {
     using Action = ParsedCommandLine::Action;

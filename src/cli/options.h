@@ -10,9 +10,8 @@
 #include "conversion/graylevels.h"
 #include "output/calcvars.h"
 #include "output/dataformats.h"
+#include "output/outputnames.h"
 #include "output/spritework.h"
-
-enum class OutputFormat { Bin, C, Asm, Var };
 
 // What --format var writes: the calculator and its files' options.
 struct CalcOptions {
@@ -63,6 +62,3 @@ struct ParsedCommandLine {
 
 // `arguments` as QCoreApplication::arguments() gives them, the program's name first.
 ParsedCommandLine ParseCommandLine(const QStringList& arguments);
-
-// "bw", "g4" or "g8": the name of a mode on the command line and in output names.
-QString ModeName(TGrayMode mode);

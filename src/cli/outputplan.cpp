@@ -1,8 +1,7 @@
 #include "cli/outputplan.h"
 
 #include "cli/messages.h"
-#include "cli/outputnames.h"
-#include "cli/reservednames.h"
+#include "output/outputnames.h"
 
 namespace {
 
@@ -137,17 +136,11 @@ QString IdentifierFor(const CliOptions& options, const QString& input, const Pla
                           : IsStandardOutput(out.path) || options.bank()
                               ? OutputFileName(InputForNames(input), out.mode, options.format)
                               : out.path;
-    const QString identifier = CIdentifier(NameWithoutExtension(named));
-    return IsReservedName(identifier, options.format, options.asmStyle)
-               ? QStringLiteral("pic_") + identifier
-               : identifier;
+    return IdentifierOfFile(named, options.format, options.asmStyle);
 }
 
 QString TableIdentifierFor(const CliOptions& options, const PlannedOutput& bank) {
-    const QString identifier = CIdentifier(NameWithoutExtension(bank.path));
-    return IsReservedName(identifier, options.format, options.asmStyle)
-               ? QStringLiteral("pic_") + identifier
-               : identifier;
+    return IdentifierOfFile(bank.path, options.format, options.asmStyle);
 }
 
 bool MayStream(const CliOptions& options, const QString& input,

@@ -8,6 +8,10 @@
 
 #include "output/spritelayout.h"
 
+// What a picture is written as: picture BIN bytes, a C header, assembler source, or
+// calculator picture variables.
+enum class OutputFormat { Bin, C, Asm, Var };
+
 // The figures of a picture, or of a tile sheet: then width and height are a tile's, and the
 // bytes hold `tiles` pictures of that size one after another.
 struct PictureFigures {

@@ -1,9 +1,9 @@
 // The pure parts of penumbrix-convert: output names, identifiers and the text formats.
 #include <gtest/gtest.h>
 
-#include "cli/outputnames.h"
-#include "cli/reservednames.h"
 #include "output/dataformats.h"
+#include "output/outputnames.h"
+#include "output/reservednames.h"
 
 namespace {
 

@@ -1,6 +1,8 @@
-#include "cli/outputnames.h"
+#include "output/outputnames.h"
 
 #include <algorithm>
+
+#include "output/reservednames.h"
 
 namespace {
 
@@ -81,4 +83,15 @@ bool IsIdentifier(const QString& name) {
     }
     return std::all_of(name.begin(), name.end(),
                        [](QChar c) { return IsIdentifierCharacter(c.unicode()); });
+}
+
+QString ModeName(TGrayMode mode) {
+    const LevelTable* table = LevelTableOf(mode);
+    return table ? QLatin1String(table->name) : QString();
+}
+
+QString IdentifierOfFile(const QString& path, OutputFormat format, AsmStyle style) {
+    const QString identifier = CIdentifier(NameWithoutExtension(path));
+    return IsReservedName(identifier, format, style) ? QStringLiteral("pic_") + identifier
+                                                     : identifier;
 }

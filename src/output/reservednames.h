@@ -4,7 +4,8 @@
 
 #include <QString>
 
-#include "cli/options.h"
+#include "conversion/graylevels.h"
+#include "output/dataformats.h"
 
 // True for a name that a C header (the C format) cannot take in every C and C++ standard with
 // <stdio.h>, <stdlib.h>, <string.h> and <stdint.h> included before it: a keyword, a name those

@@ -1,4 +1,4 @@
-#include "cli/reservednames.h"
+#include "output/reservednames.h"
 
 #include <QSet>
 

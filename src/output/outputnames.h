@@ -4,7 +4,11 @@
 
 #include <QString>
 
-#include "cli/options.h"
+#include "conversion/graylevels.h"
+#include "output/dataformats.h"
+
+// "bw", "g4" or "g8": the name of a mode on the command line and in output names.
+QString ModeName(TGrayMode mode);
 
 // ".bin", ".h" or ".asm".
 QString FormatExtension(OutputFormat format);
@@ -37,3 +41,7 @@ QString CIdentifier(const QString& name);
 // True when `name` is an identifier as C and the assemblers take it: an ASCII letter or
 // underscore, then ASCII letters, digits and underscores.
 bool IsIdentifier(const QString& name);
+
+// The identifier of a source file's label or array, made from its file name: "out/ship.g4.h"
+// gives "ship_g4", with "pic_" before a name that the format reserves ("-o ld.asm").
+QString IdentifierOfFile(const QString& path, OutputFormat format, AsmStyle style);
