@@ -6,71 +6,11 @@
 #include <cmath>
 #include <optional>
 
+#include "output/optionnames.h"
 #include "output/outputnames.h"
 #include "output/reservednames.h"
 
 namespace {
-
-// A value an option takes by name.
-template <typename T>
-struct Named {
-    const char* name;
-    T value;
-};
-
-constexpr Named<OutputFormat> kFormats[] = {{"bin", OutputFormat::Bin},
-                                            {"c", OutputFormat::C},
-                                            {"asm", OutputFormat::Asm},
-                                            {"var", OutputFormat::Var}};
-
-constexpr Named<Calculator> kCalculators[] = {{"ti89", Calculator::Ti89},
-                                              {"ti92p", Calculator::Ti92Plus},
-                                              {"v200", Calculator::V200},
-                                              {"ti83p", Calculator::Ti83Plus},
-                                              {"ti84pcse", Calculator::Ti84PlusCse},
-                                              {"ti84pce", Calculator::Ti84PlusCe}};
-
-constexpr Named<AsmStyle> kAsmStyles[] = {{"tasm", AsmStyle::Tasm},
-                                          {"z80", AsmStyle::Z80},
-                                          {"gas", AsmStyle::Gas},
-                                          {"motorola", AsmStyle::Motorola}};
-
-constexpr Named<RowOrder> kRowOrders[] = {{"planes", RowOrder::Planes},
-                                          {"interlaced", RowOrder::Interlaced},
-                                          {"masked", RowOrder::Masked}};
-
-constexpr Named<int> kWords[] = {{"8", 8}, {"16", 16}, {"32", 32}};
-
-constexpr Named<GrayRule> kGrayRules[] = {{"mean", GrayRule::Mean}, {"luma", GrayRule::Luma}};
-
-constexpr Named<LevelRule> kLevelRules[] = {{"bands", LevelRule::Bands},
-                                            {"nearest", LevelRule::Nearest}};
-
-constexpr Named<Gravity> kGravities[] = {
-    {"center", Gravity::Center},       {"north", Gravity::North},
-    {"south", Gravity::South},         {"west", Gravity::West},
-    {"east", Gravity::East},           {"northwest", Gravity::NorthWest},
-    {"northeast", Gravity::NorthEast}, {"southwest", Gravity::SouthWest},
-    {"southeast", Gravity::SouthEast}};
-
-// The calculators' screens in pixels.
-struct ScreenSize {
-    int width;
-    int height;
-};
-constexpr Named<ScreenSize> kScreens[] = {
-    {"ti89", {160, 100}}, {"ti92", {240, 128}},     {"v200", {240, 128}},   {"ti83p", {96, 64}},
-    {"ti84p", {96, 64}},  {"ti84pcse", {320, 240}}, {"ti84pce", {320, 240}}};
-
-template <typename T, std::size_t N>
-std::optional<T> ValueNamed(const Named<T> (&table)[N], const QString& name) {
-    for (const Named<T>& entry : table) {
-        if (name == QLatin1String(entry.name)) {
-            return entry.value;
-        }
-    }
-    return std::nullopt;
-}
 
 // "a, b, c or d".
 QString Choices(const QStringList& names) {

@@ -5,8 +5,10 @@
 #include <QRandomGenerator>
 #include <array>
 
+#include "cli/options.h"
 #include "clifixture.h"
 #include "examplepicture.h"
+#include "output/optionnames.h"
 #include "pictures.h"
 
 namespace {
@@ -425,6 +427,43 @@ TEST_F(Sprite, DitheringReproducesAFlatGrayAndIsTheSameOnEveryRun) {
     // "none" is the plain conversion: the flat field is all black.
     const Outcome none = run({"-m", "bw", "--dither", "none", "-o", "-", "flat.bmp"});
     EXPECT_EQ(none.out, QByteArray(512, '\xFF'));
+}
+
+// The window writes the command line of what it shows; the converter must read the same work
+// back from it, every field.
+TEST(SpriteArguments, ParseBackToTheSameWork) {
+    const auto fields = [](const SpriteWork& w) {
+        return std::tuple(w.background, w.mask, w.dither, w.invert, w.crop, w.fit, w.fill, w.pad,
+                          w.gravity, w.tiles, w.tone.gray, w.tone.gamma, w.tone.contrast,
+                          w.tone.brightness, w.tone.levels);
+    };
+    std::vector<SpriteWork> works(9);
+    works[1].dither = Dither::Atkinson;
+    works[1].invert = true;
+    works[2].background = qRgb(0x12, 0xAB, 0xEF);
+    works[2].mask = true;
+    works[3].fill = QSize(160, 100);
+    works[3].gravity = Gravity::SouthEast;
+    works[4].pad = QSize(96, 64);
+    works[4].gravity = Gravity::North;
+    works[4].tiles = QSize(8, 8);
+    works[5].fit = QSize(240, 128);
+    works[5].crop = QRect(3, 4, 50, 60);
+    works[6].tone = {GrayRule::Luma, 1.7, -35, 20, LevelRule::Nearest};
+    works[7].tone.gamma = 0.1;
+    works[7].dither = Dither::Ordered;
+    works[8].tone.brightness = -255;
+    works[8].tone.contrast = 100;
+    for (const SpriteWork& work : works) {
+        const QStringList arguments = SpriteWorkArguments(work);
+        const ParsedCommandLine parsed =
+            ParseCommandLine(QStringList{"penumbrix-convert"} + arguments + QStringList{"a.png"});
+        ASSERT_EQ(parsed.action, ParsedCommandLine::Action::Run)
+            << arguments.join(' ').toStdString() << ": " << parsed.text.toStdString();
+        EXPECT_TRUE(fields(parsed.options.sprite) == fields(work))
+            << arguments.join(' ').toStdString();
+        EXPECT_EQ(arguments.isEmpty(), !work.any());
+    }
 }
 
 }  // namespace
