@@ -1,8 +1,12 @@
 #include "ui/mainform.h"
 
+#include <QClipboard>
 #include <QDropEvent>
 #include <QFileDialog>
+#include <QFileInfo>
+#include <QGuiApplication>
 #include <QMimeData>
+#include <QRegularExpression>
 #include <QScreen>
 #include <QStyle>
 #include <QTimer>
@@ -10,11 +14,16 @@
 #include <array>
 #include <optional>
 
+#include "output/optionnames.h"
+#include "output/outputnames.h"
 #include "output/picturebin.h"
+#include "platform/errors/exceptions.h"
 #include "platform/errors/messages.h"
+#include "platform/files/fileservices.h"
 #include "ui/aboutdlg.h"
 #include "ui/appicon.h"
 #include "ui/command.h"
+#include "ui/errorreport.h"
 #include "ui/glyph.h"
 #include "ui/grayscale.h"
 #include "ui/modalboxes.h"
@@ -38,6 +47,18 @@ constexpr int kWidthThreshold = 235;
 // renditions.
 constexpr std::array<TGrayMode, 4> kSelectorEntries{gmOriginal, gmBW, gmG4, gmG8};
 
+// The selector's entry for the mask, there while the options ask for one.
+constexpr int kMaskEntry = 4;
+
+// The save dialog's filters: picture BIN files first, as the Save command always wrote them.
+struct SaveFilter {
+    const char* filter;
+    OutputFormat format;
+};
+constexpr SaveFilter kSaveFilters[] = {{"Picture BIN (*.bin)", OutputFormat::Bin},
+                                       {"C header (*.h)", OutputFormat::C},
+                                       {"Assembly source (*.asm)", OutputFormat::Asm}};
+
 int EntryOf(TGrayMode mode) {
     return int(std::find(kSelectorEntries.begin(), kSelectorEntries.end(), mode) -
                kSelectorEntries.begin());
@@ -46,20 +67,47 @@ int EntryOf(TGrayMode mode) {
 // The zoom factors that Zoom In and Zoom Out step through.
 constexpr std::array<int, 10> kZoomSteps{1, 2, 3, 4, 6, 8, 12, 16, 24, 32};
 
-// "8 x 8 pixels", and for a rendition what its picture BIN file holds.
-QString PictureFacts(TGrayMode mode, int width, int height) {
-    const QString size = QStringLiteral("%1 x %2 pixels").arg(width).arg(height);
+// "8 x 8 pixels", and for a rendition what its picture BIN file holds: a sheet of tiles holds
+// each tile's planes, tile after tile.
+QString PictureFacts(TGrayMode mode, QSize size, const SpriteWork& work) {
+    const QString pixels = QStringLiteral("%1 x %2 pixels").arg(size.width()).arg(size.height());
     if (mode == gmOriginal) {
-        return size;
+        return pixels;
     }
-    const int planes = LevelTableOf(mode)->planes;
-    return QStringLiteral("%1\nPicture BIN: %2 plane%3 of %4 rows, %5 bytes per row, %6 bytes")
-        .arg(size)
-        .arg(planes)
-        .arg(planes == 1 ? "" : "s")
-        .arg(height)
-        .arg(PictureBinBytesPerRow(width))
-        .arg(PictureBinSize(mode, width, height));
+    const PictureFigures figures = FiguresOf(mode, size.width(), size.height(), work);
+    const QString tiles =
+        figures.isSheet() ? QStringLiteral("%1 tiles, each ").arg(figures.tiles) : QString();
+    return QStringLiteral("%1\nPicture BIN: %2%3 plane%4 of %5 rows, %6 bytes per row, %7 bytes")
+        .arg(pixels, tiles)
+        .arg(figures.planes)
+        .arg(figures.planes == 1 ? "" : "s")
+        .arg(figures.height)
+        .arg(figures.bytesPerRow)
+        .arg(qint64(figures.tileSize()) * std::max(1, figures.tiles));
+}
+
+// A word of a POSIX shell's command line, quoted where it needs to be.
+QString ShellWord(const QString& word) {
+    static const QRegularExpression plain(QStringLiteral("^[A-Za-z0-9_@%+=:,./-]+$"));
+    if (plain.match(word).hasMatch()) {
+        return word;
+    }
+    QString quoted = word;
+    quoted.replace(QLatin1Char('\''), QStringLiteral("'\\''"));
+    return QLatin1Char('\'') + quoted + QLatin1Char('\'');
+}
+
+// What an error that ended a derivation says.
+QString ErrorText(std::exception_ptr error) {
+    try {
+        std::rethrow_exception(error);
+    } catch (const Exception& e) {
+        return e.message();
+    } catch (const std::bad_alloc&) {
+        return EOutOfResources().message();
+    } catch (...) {
+        return LastResortText(error);
+    }
 }
 
 // The one local file that a drag carries, or an empty name when it carries anything else.
@@ -101,7 +149,13 @@ TMainForm::TMainForm(QWidget* parent) : QMainWindow(parent) {
     // Asks before replacing a file; no default suffix, so a typed name is used as it is.
     SaveDialog = new SaveFileDialog(this, QStringLiteral("Penumbrix Save"));
     SaveDialog->setObjectName(QStringLiteral("SaveDialog"));
-    SaveDialog->setNameFilter(QStringLiteral("Picture BIN (*.bin)"));
+    QStringList filters;
+    for (const SaveFilter& filter : kSaveFilters) {
+        filters << QLatin1String(filter.filter);
+    }
+    SaveDialog->setNameFilters(filters);
+
+    Options = new OptionsPanel(this);
 
     setClientWidth(240);
     setClientHeight(187);
@@ -118,7 +172,18 @@ TMainForm::TMainForm(QWidget* parent) : QMainWindow(parent) {
     ConnectCommand(ActualSize1, &QAction::triggered, this, &TMainForm::ActualSize1Click);
     ConnectCommand(FitInWindow1, &QAction::triggered, this, &TMainForm::FitInWindow1Click);
     ConnectCommand(PixelGrid1, &QAction::triggered, this, &TMainForm::PixelGrid1Click);
+    ConnectCommand(Options1, &QAction::triggered, this, &TMainForm::Options1Click);
+    ConnectCommand(Options, &OptionsPanel::changed, this, &TMainForm::OptionsChange);
+    ConnectCommand(Options, &OptionsPanel::copyCommandLine, this, &TMainForm::CopyCommandLineClick);
     connect(ComboBox, &QComboBox::currentIndexChanged, this, &TMainForm::showSelectedFacts);
+    connect(Options, &QDialog::finished, Options1, [this] { Options1->setChecked(false); });
+    connect(SaveDialog, &QFileDialog::filterSelected, this, &TMainForm::offerSaveName);
+    connect(&derivation_, &Derivation::busyChanged, Options, &OptionsPanel::setBusy);
+    connect(&derivation_, &Derivation::derived, this,
+            [this](const Sprite& sprite, const SpriteWork& work) {
+                RunCommand([&] { derived(sprite, work); });
+            });
+    connect(&derivation_, &Derivation::failed, this, &TMainForm::derivationFailed);
 }
 
 int TMainForm::menuHeight(int width) const {
@@ -207,6 +272,14 @@ void TMainForm::dropEvent(QDropEvent* event) {
     QTimer::singleShot(0, this, [this, fileName] { RunCommand([&] { openPicture(fileName); }); });
 }
 
+bool TMainForm::maskSelected() const {
+    return ComboBox->currentIndex() == kMaskEntry;
+}
+
+std::array<ImageView*, 5> TMainForm::views() const {
+    return {ImageOrg, ImageBW, ImageG4, ImageG8, ImageMask};
+}
+
 std::optional<TGrayMode> TMainForm::selectedMode() const {
     const int entry = ComboBox->currentIndex();
     if (entry < 0 || entry >= int(kSelectorEntries.size())) {
@@ -238,14 +311,15 @@ void TMainForm::Open1Click(QObject* /*Sender*/) {
 void TMainForm::openPicture(const QString& fileName) {
     // A failed load raises here, before anything in the window has changed.
     document_.loaded = LoadWindowPicture(fileName);
+    document_.fileName = fileName;
+    document_.size = QSize(document_.loaded.width(), document_.loaded.height());
     ImageOrg->setPicture(document_.loaded);
     fitClientTo(ImageOrg->shownSize());
     PictureScroll->ensureVisible(0, 0);  // a new picture shows from its top-left
     showPictureFacts();
-    for (TGrayMode mode : {gmG8, gmBW, gmG4}) {
-        viewOf(mode)->hide();
+    for (ImageView* view : views()) {
+        view->setVisible(view == ImageOrg);
     }
-    ImageOrg->show();
     ComboBox->setEnabled(true);
     ComboBox->setCurrentIndex(EntryOf(gmOriginal));  // no change event: only picks run one
     Label1->hide();
@@ -256,10 +330,12 @@ void TMainForm::openPicture(const QString& fileName) {
 }
 
 void TMainForm::ComboBoxChange(QObject* /*Sender*/) {
-    for (TGrayMode mode : {gmOriginal, gmG8, gmBW, gmG4}) {
-        viewOf(mode)->hide();
+    for (ImageView* view : views()) {
+        view->hide();
     }
-    if (const std::optional<TGrayMode> mode = selectedMode()) {
+    if (maskSelected()) {
+        ImageMask->show();
+    } else if (const std::optional<TGrayMode> mode = selectedMode()) {
         viewOf(*mode)->show();
     }
 }
@@ -279,7 +355,7 @@ void TMainForm::SpeedButton2Click(QObject* /*Sender*/) {
                         MessageText(Message::OnlyRenditionsSave));
         return;
     }
-    if (!mode) {
+    if (!mode && !maskSelected()) {
         // Nothing to save yet: say so rather than let the user confirm a save that writes
         // nothing.
         ShowCriticalBox(MessageText(Message::ErrorCaption), MessageText(Message::NoImageLoaded));
@@ -287,6 +363,10 @@ void TMainForm::SpeedButton2Click(QObject* /*Sender*/) {
     }
     const std::optional<QString> fileName = Modal().fileDialog(*SaveDialog);
     if (!fileName) {
+        return;
+    }
+    if (maskSelected() || saveFormat() != OutputFormat::Bin) {
+        saveOutput(mode.value_or(gmBW), maskSelected(), saveFormat(), *fileName);
         return;
     }
     switch (*mode) {
@@ -306,6 +386,23 @@ void TMainForm::SpeedButton2Click(QObject* /*Sender*/) {
 
 void TMainForm::Save1Click(QObject* Sender) {
     SpeedButton2Click(Sender);
+}
+
+void TMainForm::Options1Click(QObject* /*Sender*/) {
+    if (Options1->isChecked() && !Options->testAttribute(Qt::WA_Moved)) {
+        Options->move(frameGeometry().topRight() + QPoint(8, 0));  // first shown beside
+    }
+    Options->setVisible(Options1->isChecked());
+}
+
+void TMainForm::OptionsChange(QObject* /*Sender*/) {
+    if (ComboBox->currentIndex() >= 0) {  // nothing to derive before a picture
+        convertToGrayscale();
+    }
+}
+
+void TMainForm::CopyCommandLineClick(QObject* /*Sender*/) {
+    QGuiApplication::clipboard()->setText(converterCommandLine());
 }
 
 void TMainForm::About1Click(QObject* /*Sender*/) {
@@ -343,21 +440,27 @@ void TMainForm::PixelGrid1Click(QObject* /*Sender*/) {
 
 void TMainForm::setZoom(int factor) {
     factor = std::clamp(factor, kZoomSteps.front(), kZoomSteps.back());
-    for (TGrayMode mode : {gmOriginal, gmBW, gmG4, gmG8}) {
-        viewOf(mode)->setZoom(factor, PixelGrid1->isChecked());
+    for (ImageView* view : views()) {
+        view->setZoom(factor, PixelGrid1->isChecked());
     }
     // Before any picture the window keeps its start-up size.
     if (ComboBox->currentIndex() >= 0) {
-        fitClientTo(ImageOrg->shownSize());
+        fitClientTo(ImageOrg->shownSize().expandedTo(ImageBW->shownSize()));
     }
 }
 
 void TMainForm::showPictureFacts() {
+    const QSize loaded(document_.loaded.width(), document_.loaded.height());
     for (TGrayMode mode : {gmOriginal, gmBW, gmG4, gmG8}) {
         const QString facts =
-            PictureFacts(mode, document_.loaded.width(), document_.loaded.height());
+            PictureFacts(mode, mode == gmOriginal ? loaded : document_.size, document_.work);
         viewOf(mode)->setToolTip(facts);
         ComboBox->setItemData(EntryOf(mode), facts, Qt::ToolTipRole);
+    }
+    if (ComboBox->count() > kMaskEntry) {
+        const QString facts = PictureFacts(gmBW, document_.size, document_.work);
+        ImageMask->setToolTip(facts);
+        ComboBox->setItemData(kMaskEntry, facts, Qt::ToolTipRole);
     }
     showSelectedFacts();
 }
@@ -368,15 +471,128 @@ void TMainForm::showSelectedFacts() {
 
 void TMainForm::convertToGrayscale() {
     StatusBar->setSimpleText(MessageText(Message::ConvertingToGrayscale));
-    document_.renditions = ConvertToRenditions(document_.loaded);
-    for (TGrayMode mode : kRenditionModes) {
-        viewOf(mode)->setPicture(document_.renditions.of(mode));
+    const SpriteWork work = Options->work();
+    if (work.any()) {
+        derivation_.request(document_.loaded, work);
+        return;
     }
+    derivation_.cancel();  // what the options asked before must not come after this
+    const bool hadOptions = document_.work.any();
+    document_.renditions = ConvertToRenditions(document_.loaded);
+    document_.mask = Picture();
+    document_.size = QSize(document_.loaded.width(), document_.loaded.height());
+    document_.work = work;
+    showRenditions();
+    if (hadOptions) {
+        fitClientTo(ImageOrg->shownSize());
+    }
+    Options->setProblem({});
     StatusBar->setSimpleText(MessageText(Message::ConvertingToGrayscaleDone));
 }
 
+void TMainForm::derived(const Sprite& sprite, const SpriteWork& work) {
+    document_.renditions = sprite.renditions;
+    document_.mask = sprite.mask;
+    document_.size = QSize(sprite.width, sprite.height);
+    document_.work = work;
+    showRenditions();
+    fitClientTo(ImageOrg->shownSize().expandedTo(ImageBW->shownSize()));
+    Options->setProblem({});
+    StatusBar->setSimpleText(MessageText(Message::ConvertingToGrayscaleDone));
+}
+
+void TMainForm::derivationFailed(std::exception_ptr error) {
+    // Told beside the options rather than in a box: a box on every step of a spin box would
+    // stand between the user and the option that mends it.
+    Options->setProblem(ErrorText(error));
+}
+
+void TMainForm::showRenditions() {
+    for (TGrayMode mode : kRenditionModes) {
+        viewOf(mode)->setPicture(document_.renditions.of(mode));
+    }
+    ImageMask->setPicture(document_.mask);
+    const bool mask = document_.work.mask;
+    if (mask && ComboBox->count() == kMaskEntry) {
+        ComboBox->addItem(QStringLiteral("Mask"));
+    } else if (!mask && ComboBox->count() > kMaskEntry) {
+        if (maskSelected()) {
+            ComboBox->setCurrentIndex(EntryOf(gmOriginal));
+            ComboBoxChange(ComboBox);
+        }
+        ComboBox->removeItem(kMaskEntry);
+    }
+    showPictureFacts();
+}
+
 void TMainForm::saveRendition(TGrayMode mode, const QString& fileName) {
-    WritePictureBin(fileName, document_.renditions.of(mode), mode, document_.loaded.width(),
-                    document_.loaded.height(),
+    const QSize& size = document_.size;
+    if (document_.work.sheet(size.width(), size.height())) {
+        saveOutput(mode, false, OutputFormat::Bin, fileName);
+        return;
+    }
+    WritePictureBin(fileName, document_.renditions.of(mode), mode, size.width(), size.height(),
                     [this](const QString& text) { StatusBar->setSimpleText(text); });
+}
+
+void TMainForm::saveOutput(TGrayMode mode, bool mask, OutputFormat format,
+                           const QString& fileName) {
+    const QSize& size = document_.size;
+    const SpriteBytes made =
+        ArrangedSprite(mask ? document_.mask : document_.renditions.of(mode), mode, mask,
+                       size.width(), size.height(), document_.work, Arrangement(), {});
+    QByteArray bytes = made.bytes;
+    if (format == OutputFormat::C || format == OutputFormat::Asm) {
+        const SourceLayout layout{Options->asmStyle()};
+        const QString identifier = IdentifierOfFile(fileName, format, layout.style);
+        bytes = format == OutputFormat::C
+                    ? FormatCHeader(identifier, made.figures, made.bytes, layout)
+                    : FormatAsm(identifier, made.figures, made.bytes, layout);
+    }
+    StatusBar->setSimpleText(MessageText(Message::SavingToFile));
+    WriteWholeFile(fileName, bytes, PictureMemoryLimit());
+    StatusBar->setSimpleText(MessageText(Message::SavingToFileDone));
+}
+
+OutputFormat TMainForm::saveFormat() const {
+    const QString chosen = SaveDialog->selectedNameFilter();
+    for (const SaveFilter& filter : kSaveFilters) {
+        if (chosen == QLatin1String(filter.filter)) {
+            return filter.format;
+        }
+    }
+    return OutputFormat::Bin;
+}
+
+void TMainForm::offerSaveName() {
+    if (document_.fileName.isEmpty()) {
+        return;
+    }
+    const OutputFormat format = saveFormat();
+    SaveDialog->selectFile(
+        maskSelected() ? MaskFileName(document_.fileName, format)
+                       : OutputFileName(document_.fileName, selectedMode().value_or(gmBW), format));
+}
+
+QString TMainForm::converterCommandLine() const {
+    const std::optional<TGrayMode> mode = selectedMode();
+    // The mask comes with a rendition: with bw's, the one of a single plane.
+    const QString modes = maskSelected()                ? ModeName(gmBW)
+                          : mode && *mode != gmOriginal ? ModeName(*mode)
+                                                        : QLatin1String(kAllModesName);
+    QStringList words{QStringLiteral("penumbrix-convert"), QStringLiteral("-m"), modes};
+    const OutputFormat format = saveFormat();
+    if (format != OutputFormat::Bin) {
+        words << QStringLiteral("-f") << NameOf(kFormats, format);
+    }
+    if (format == OutputFormat::Asm && Options->asmStyle() != AsmStyle::Tasm) {
+        words << QStringLiteral("--asm-style") << NameOf(kAsmStyles, Options->asmStyle());
+    }
+    words << SpriteWorkArguments(Options->work());
+    words << (document_.fileName.isEmpty() ? QStringLiteral("FILE")
+                                           : QFileInfo(document_.fileName).absoluteFilePath());
+    for (QString& word : words) {
+        word = ShellWord(word);
+    }
+    return words.join(QLatin1Char(' '));
 }

@@ -1,13 +1,19 @@
 // The main window: the menu, the tool panel with the Open and Save buttons and the rendition
 // selector, four stacked views (the loaded picture and its three renditions, one on show at a
-// time) and the status bar. Its handlers are the program's commands.
+// time; a fifth for the mask when the options ask for one) and the status bar, with the
+// picture options in a tool window beside it. Its handlers are the program's commands.
 #pragma once
 
 #include <QMainWindow>
+#include <array>
+#include <exception>
 #include <optional>
 
 #include "conversion/graylevels.h"
+#include "output/dataformats.h"
+#include "ui/derivation.h"
 #include "ui/document.h"
+#include "ui/optionspanel.h"
 #include "ui_mainform.h"
 
 class QFileDialog;
@@ -21,6 +27,8 @@ public:
     // The dialogs of the Open and Save commands; each offers the name last chosen in it.
     QFileDialog* OpenDialog;
     QFileDialog* SaveDialog;
+    // The picture options, at their defaults until the user changes one.
+    OptionsPanel* Options;
 
     // The client area: the window below its menu bar, holding the panel, the views and the
     // status bar. Setting its size keeps the window's top-left corner in place, but for a
@@ -43,6 +51,12 @@ public:
     // Save: write the rendition on show as a picture BIN file.
     void SpeedButton2Click(QObject* Sender);
     void Save1Click(QObject* Sender);
+    // Picture Options: shows or hides the options' tool window.
+    void Options1Click(QObject* Sender);
+    // An option changed: the renditions are derived again, off the interface thread.
+    void OptionsChange(QObject* Sender);
+    // The converter's command line that makes what the window shows, on the clipboard.
+    void CopyCommandLineClick(QObject* Sender);
     // About: the About box, modally.
     void About1Click(QObject* Sender);
     // Zoom: all four views alike, by whole factors from 1x to 32x; the window follows the
@@ -58,10 +72,18 @@ public:
     // Behind ConvertToGrayscale: derives the renditions of the loaded picture and shows them
     // in their views, with its two status texts. Raises what the conversion raises; the status
     // bar then keeps Message::ConvertingToGrayscale and the renditions stay as they were.
+    // With options set, the renditions are derived in the background and shown when ready; a
+    // failure is then told in the options' window.
     void convertToGrayscale();
     // Behind SaveBW, SaveG4 and SaveG8: writes the rendition of `mode` as a picture BIN file at
-    // the size of the loaded picture, with the writer's status texts.
+    // the size of the renditions, with the writer's status texts; a sheet of tiles as the
+    // options cut it.
     void saveRendition(TGrayMode mode, const QString& fileName);
+    // Writes the rendition of `mode` (or the mask) in `format` as the converter writes it with
+    // the same options, with the writer's status texts.
+    void saveOutput(TGrayMode mode, bool mask, OutputFormat format, const QString& fileName);
+    // The command line of penumbrix-convert that writes what Save would write now.
+    QString converterCommandLine() const;
 
 protected:
     void showEvent(QShowEvent* event) override;
@@ -83,12 +105,25 @@ private:
     // views, on the selector's entries, and on the selector for the entry on show.
     void showPictureFacts();
     void showSelectedFacts();
-    // The mode of the selector's entry; nullopt while it names none (nothing loaded).
+    // The mode of the selector's entry; nullopt while it names none (nothing loaded) or the
+    // mask.
     std::optional<TGrayMode> selectedMode() const;
+    bool maskSelected() const;
     // The view of a mode: ImageOrg for gmOriginal, else its rendition's.
     ImageView* viewOf(TGrayMode mode) const;
+    std::array<ImageView*, 5> views() const;
+    // Shows renditions (and a mask) that a conversion made.
+    void showRenditions();
+    void derived(const Sprite& sprite, const SpriteWork& work);
+    void derivationFailed(std::exception_ptr error);
+    // The format that the save dialog's chosen filter names.
+    OutputFormat saveFormat() const;
+    // A name for the file in the save dialog's folder, from the picture's name, the selector's
+    // entry and the filter chosen, as the converter names its outputs.
+    void offerSaveName();
 
     Document document_;
+    Derivation derivation_;
     QSize wantedClient_;  // the client size asked for, which the screen may have cut
 };
 

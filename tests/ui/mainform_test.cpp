@@ -258,7 +258,8 @@ void MainFormTest::menuToolsAndDialogs() {
     QCOMPARE(open->defaultSuffix(), QString());
     QFileDialog* save = MainForm->SaveDialog;
     QCOMPARE(save->windowTitle(), QStringLiteral("Penumbrix Save"));
-    QCOMPARE(save->nameFilters(), QStringList{"Picture BIN (*.bin)"});
+    QCOMPARE(save->nameFilters().value(0), QStringLiteral("Picture BIN (*.bin)"));
+    QCOMPARE(save->selectedNameFilter(), QStringLiteral("Picture BIN (*.bin)"));
     QCOMPARE(save->acceptMode(), QFileDialog::AcceptSave);
     QVERIFY(!save->testOption(QFileDialog::DontConfirmOverwrite));
     QCOMPARE(save->defaultSuffix(), QString());

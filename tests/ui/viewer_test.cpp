@@ -47,7 +47,7 @@ QByteArray Encoded(const QImage& image, const char* format) {
 }
 
 // Grays between the levels, so that a format that changed them would change the renditions.
-QImage Sprite() {
+QImage GraySprite() {
     return Grays({{0, 40, 100, 150, 210, 255}, {255, 210, 150, 100, 40, 0}});
 }
 
@@ -137,7 +137,7 @@ void ViewerTest::formats_data() {
     QTest::addColumn<QByteArray>("content");
     QTest::addColumn<QString>("message");  // empty: loads and converts
 
-    const QImage sprite = Sprite();
+    const QImage sprite = GraySprite();
     QTest::newRow("PNG") << "sprite.png" << Encoded(sprite, "PNG") << "";
     QTest::newRow("XPM, capital extension") << "sprite.XPM" << Encoded(sprite, "XPM") << "";
     QTest::newRow("PGM") << "sprite.pgm" << Encoded(sprite, "PGM") << "";
@@ -174,7 +174,7 @@ void ViewerTest::formats() {
     const QImage shown = MainForm->ImageG8->picture().image();
 
     // The same picture from a BMP file.
-    modal_->fileAnswers.push_back(WriteBmp(dir_->path(), QStringLiteral("same.bmp"), Sprite()));
+    modal_->fileAnswers.push_back(WriteBmp(dir_->path(), QStringLiteral("same.bmp"), GraySprite()));
     MainForm->Open1->trigger();
     QCOMPARE(shown, MainForm->ImageG8->picture().image());
 }
