@@ -11,39 +11,16 @@
 
 namespace {
 
-constexpr int kNameLength = 8;
 // Larger than any calculator's memory: a larger file is no variable file.
 constexpr qint64 kLargestCalcFile = 8 << 20;
-
-int PlanesOf(TGrayMode mode) {
-    return LevelTableOf(mode)->planes;
-}
 
 // What made the file and from what, as the comment field says it.
 QByteArray Comment(const QString& input) {
     return "penumbrix-convert: " + QFileInfo(InputForNames(input)).fileName().toLatin1();
 }
 
-// The gray of each ink of a mode: ink 0 is the last level, white.
-std::vector<int> InkGrays(TGrayMode mode) {
-    const LevelTable& levels = *LevelTableOf(mode);
-    std::vector<int> grays;
-    for (int ink = 0; ink < levels.levels(); ++ink) {
-        grays.push_back(int(levels.colors[levels.levels() - 1 - ink] & 0xFF));
-    }
-    return grays;
-}
-
-void RequireSize(Calculator calculator, int width, int height) {
-    const CalcPictureSize size = RequiredSize(calculator);
-    if (size.width > 0 && (width != size.width || height != size.height)) {
-        throw Exception(QStringLiteral("The calculator's picture is %1 x %2 pixels; this one is "
-                                       "%3 x %4: make it %1 x %2 first.")
-                            .arg(size.width)
-                            .arg(size.height)
-                            .arg(width)
-                            .arg(height));
-    }
+int PlanesOf(TGrayMode mode) {
+    return LevelTableOf(mode)->planes;
 }
 
 }  // namespace
@@ -52,41 +29,20 @@ QByteArray CalcVariableName(const CliOptions& options, const QString& input, TGr
     if (!options.name.isEmpty() && options.inputs.size() == 1) {
         return options.name.toLatin1();
     }
-    QByteArray name;
-    for (QChar c : NameWithoutExtension(InputForNames(input)).toLower()) {
-        if ((c >= QLatin1Char('a') && c <= QLatin1Char('z')) ||
-            (c >= QLatin1Char('0') && c <= QLatin1Char('9')) || c == QLatin1Char('_')) {
-            name += char(c.unicode());
-        }
-    }
-    if (name.isEmpty() || name[0] < 'a' || name[0] > 'z') {
-        name.prepend('p');
-    }
-    return name.left(kNameLength - PlaneSuffix(0, PlanesOf(mode)).size());
+    return CalcNameOf(InputForNames(input), PlanesOf(mode));
 }
 
 std::vector<CalcFile> CalcFiles(const CliOptions& options, const QString& input,
                                 const PlannedOutput& out, const QByteArray& bin, int width,
                                 int height) {
     const CalcOptions& calc = options.calc;
-    RequireSize(calc.calculator, width, height);
-    const std::vector<CalcVariable> variables =
-        IsColour(calc.calculator)
-            ? std::vector<CalcVariable>{ColourPicture(
-                  calc.calculator,
-                  GraysOfBin(bin, PlanesOf(out.mode), width, height, InkGrays(out.mode)),
-                  calc.firstPic)}
-            : PlaneVariables(calc.calculator,
-                             {CalcVariableName(options, input, out.mode), calc.firstPic}, bin,
-                             PlanesOf(out.mode), width, height);
-    const CalcFileHeader header{calc.calculator, calc.folder.toLatin1(), Comment(input),
-                                calc.archive};
-    if (out.planeFiles.isEmpty()) {
-        return {{out.path, CalcVariableFile(header, variables, variables.size() > 1)}};
-    }
+    const CalcTarget target{{calc.calculator, calc.folder.toLatin1(), Comment(input), calc.archive},
+                            {CalcVariableName(options, input, out.mode), calc.firstPic}};
+    const std::vector<QByteArray> bytes =
+        RenditionCalcFiles(target, out.mode, bin, width, height, !out.planeFiles.isEmpty());
     std::vector<CalcFile> files;
-    for (std::size_t k = 0; k < variables.size(); ++k) {
-        files.push_back({out.planeFiles[int(k)], CalcVariableFile(header, {variables[k]}, false)});
+    for (std::size_t k = 0; k < bytes.size(); ++k) {
+        files.push_back({out.planeFiles.isEmpty() ? out.path : out.planeFiles[int(k)], bytes[k]});
     }
     return files;
 }

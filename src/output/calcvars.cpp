@@ -1,5 +1,8 @@
 #include "output/calcvars.h"
 
+#include "output/outputnames.h"
+#include "platform/errors/exceptions.h"
+
 namespace {
 
 constexpr char kPic68kTag = char(0xDF);
@@ -135,6 +138,34 @@ QByteArray File83(const CalcFileHeader& header, const std::vector<CalcVariable>&
     out += section;
     AppendLe16(out, CalcChecksum(section));
     return out;
+}
+
+constexpr int kNameLength = 8;
+
+int PlanesOf(TGrayMode mode) {
+    return LevelTableOf(mode)->planes;
+}
+
+// The gray of each ink of a mode: ink 0 is the last level, white.
+std::vector<int> InkGrays(TGrayMode mode) {
+    const LevelTable& levels = *LevelTableOf(mode);
+    std::vector<int> grays;
+    for (int ink = 0; ink < levels.levels(); ++ink) {
+        grays.push_back(int(levels.colors[levels.levels() - 1 - ink] & 0xFF));
+    }
+    return grays;
+}
+
+void RequireSize(Calculator calculator, int width, int height) {
+    const CalcPictureSize size = RequiredSize(calculator);
+    if (size.width > 0 && (width != size.width || height != size.height)) {
+        throw Exception(QStringLiteral("The calculator's picture is %1 x %2 pixels; this one is "
+                                       "%3 x %4: make it %1 x %2 first.")
+                            .arg(size.width)
+                            .arg(size.height)
+                            .arg(width)
+                            .arg(height));
+    }
 }
 
 }  // namespace
@@ -315,4 +346,38 @@ int CalcChecksum(QByteArrayView bytes) {
         sum += static_cast<unsigned char>(b);
     }
     return sum;
+}
+
+QByteArray CalcNameOf(const QString& fileName, int planes) {
+    QByteArray name;
+    for (QChar c : NameWithoutExtension(fileName).toLower()) {
+        if ((c >= QLatin1Char('a') && c <= QLatin1Char('z')) ||
+            (c >= QLatin1Char('0') && c <= QLatin1Char('9')) || c == QLatin1Char('_')) {
+            name += char(c.unicode());
+        }
+    }
+    if (name.isEmpty() || name[0] < 'a' || name[0] > 'z') {
+        name.prepend('p');
+    }
+    return name.left(kNameLength - PlaneSuffix(0, planes).size());
+}
+
+std::vector<QByteArray> RenditionCalcFiles(const CalcTarget& target, TGrayMode mode,
+                                           QByteArrayView bin, int width, int height, bool single) {
+    const Calculator calculator = target.header.calculator;
+    RequireSize(calculator, width, height);
+    const std::vector<CalcVariable> variables =
+        IsColour(calculator)
+            ? std::vector<CalcVariable>{ColourPicture(
+                  calculator, GraysOfBin(bin, PlanesOf(mode), width, height, InkGrays(mode)),
+                  target.naming.firstPic)}
+            : PlaneVariables(calculator, target.naming, bin, PlanesOf(mode), width, height);
+    if (!single) {
+        return {CalcVariableFile(target.header, variables, variables.size() > 1)};
+    }
+    std::vector<QByteArray> files;
+    for (const CalcVariable& variable : variables) {
+        files.push_back(CalcVariableFile(target.header, {variable}, false));
+    }
+    return files;
 }

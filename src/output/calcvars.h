@@ -9,6 +9,8 @@
 #include <optional>
 #include <vector>
 
+#include "conversion/graylevels.h"
+
 enum class Calculator { Ti89, Ti92Plus, V200, Ti83Plus, Ti84PlusCse, Ti84PlusCe };
 
 // The TI-83 Plus / 84 Plus Pic variable's fixed size.
@@ -109,3 +111,21 @@ std::optional<QString> Calc68kNameRefusal(const QString& name, int maxLength = 8
 // The suffix of plane `plane` of `planes` in a 68k variable's name: none for one plane; "l"
 // (light, plane 0) and "d" (dark) for two; "0", "1", "2" for three.
 QByteArray PlaneSuffix(int plane, int planes);
+
+// The variables' name before the plane suffix, made from a picture file's name: lower case,
+// without the characters a name cannot hold, a letter first, cut to leave room for the
+// suffix of `planes` planes.
+QByteArray CalcNameOf(const QString& fileName, int planes);
+
+// Where a rendition's variables go: the file's header and how its planes are named (the
+// colour calculators' one picture takes only the number).
+struct CalcTarget {
+    CalcFileHeader header;
+    PlaneNaming naming;
+};
+
+// The variable files of a rendition's picture BIN bytes `bin` in `mode`, `width` x `height`:
+// one file, a group when it holds several variables, or with `single` a file a variable.
+// Raises Exception when the calculator's picture has another size.
+std::vector<QByteArray> RenditionCalcFiles(const CalcTarget& target, TGrayMode mode,
+                                           QByteArrayView bin, int width, int height, bool single);
