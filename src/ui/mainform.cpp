@@ -54,10 +54,27 @@ constexpr int kMaskEntry = 4;
 struct SaveFilter {
     const char* filter;
     OutputFormat format;
+    Calculator calculator = Calculator::Ti89;  // for calculator variables
 };
-constexpr SaveFilter kSaveFilters[] = {{"Picture BIN (*.bin)", OutputFormat::Bin},
-                                       {"C header (*.h)", OutputFormat::C},
-                                       {"Assembly source (*.asm)", OutputFormat::Asm}};
+constexpr SaveFilter kSaveFilters[] = {
+    {"Picture BIN (*.bin)", OutputFormat::Bin},
+    {"C header (*.h)", OutputFormat::C},
+    {"Assembly source (*.asm)", OutputFormat::Asm},
+    {"TI-89 picture variables (*.89i *.89g)", OutputFormat::Var, Calculator::Ti89},
+    {"TI-92 Plus picture variables (*.9xi *.9xg)", OutputFormat::Var, Calculator::Ti92Plus},
+    {"Voyage 200 picture variables (*.v2i *.v2g)", OutputFormat::Var, Calculator::V200},
+    {"TI-83 Plus picture variables (*.8xi *.8xg)", OutputFormat::Var, Calculator::Ti83Plus},
+    {"TI-84 Plus C SE picture (*.8ci)", OutputFormat::Var, Calculator::Ti84PlusCse},
+    {"TI-84 Plus CE image (*.8ca)", OutputFormat::Var, Calculator::Ti84PlusCe}};
+
+const SaveFilter& FilterNamed(const QString& name) {
+    for (const SaveFilter& filter : kSaveFilters) {
+        if (name == QLatin1String(filter.filter)) {
+            return filter;
+        }
+    }
+    return kSaveFilters[0];
+}
 
 int EntryOf(TGrayMode mode) {
     return int(std::find(kSelectorEntries.begin(), kSelectorEntries.end(), mode) -
@@ -542,7 +559,16 @@ void TMainForm::saveOutput(TGrayMode mode, bool mask, OutputFormat format,
         ArrangedSprite(mask ? document_.mask : document_.renditions.of(mode), mode, mask,
                        size.width(), size.height(), document_.work, Arrangement(), {});
     QByteArray bytes = made.bytes;
-    if (format == OutputFormat::C || format == OutputFormat::Asm) {
+    if (format == OutputFormat::Var) {
+        if (mask || made.figures.isSheet()) {
+            throw Exception(MessageText(Message::CalculatorWholePicture));
+        }
+        const QByteArray picture = QFileInfo(document_.fileName).fileName().toLatin1();
+        const CalcTarget target{{saveCalculator(), "main", "penumbrix: " + picture, false},
+                                {CalcNameOf(document_.fileName, made.figures.planes), 1}};
+        bytes = RenditionCalcFiles(target, mode, made.bytes, size.width(), size.height(), false)
+                    .front();
+    } else if (format == OutputFormat::C || format == OutputFormat::Asm) {
         const SourceLayout layout{Options->asmStyle()};
         const QString identifier = IdentifierOfFile(fileName, format, layout.style);
         bytes = format == OutputFormat::C
@@ -555,13 +581,11 @@ void TMainForm::saveOutput(TGrayMode mode, bool mask, OutputFormat format,
 }
 
 OutputFormat TMainForm::saveFormat() const {
-    const QString chosen = SaveDialog->selectedNameFilter();
-    for (const SaveFilter& filter : kSaveFilters) {
-        if (chosen == QLatin1String(filter.filter)) {
-            return filter.format;
-        }
-    }
-    return OutputFormat::Bin;
+    return FilterNamed(SaveDialog->selectedNameFilter()).format;
+}
+
+Calculator TMainForm::saveCalculator() const {
+    return FilterNamed(SaveDialog->selectedNameFilter()).calculator;
 }
 
 void TMainForm::offerSaveName() {
@@ -569,9 +593,16 @@ void TMainForm::offerSaveName() {
         return;
     }
     const OutputFormat format = saveFormat();
-    SaveDialog->selectFile(
-        maskSelected() ? MaskFileName(document_.fileName, format)
-                       : OutputFileName(document_.fileName, selectedMode().value_or(gmBW), format));
+    const TGrayMode mode = selectedMode().value_or(gmBW);
+    if (maskSelected()) {
+        SaveDialog->selectFile(MaskFileName(document_.fileName, format));
+    } else if (format == OutputFormat::Var) {
+        const bool group = LevelTableOf(mode)->planes > 1 && !IsColour(saveCalculator());
+        SaveDialog->selectFile(NameWithoutExtension(document_.fileName) + QLatin1Char('.') +
+                               ModeName(mode) + CalcExtension(saveCalculator(), group));
+    } else {
+        SaveDialog->selectFile(OutputFileName(document_.fileName, mode, format));
+    }
 }
 
 QString TMainForm::converterCommandLine() const {
@@ -587,6 +618,9 @@ QString TMainForm::converterCommandLine() const {
     }
     if (format == OutputFormat::Asm && Options->asmStyle() != AsmStyle::Tasm) {
         words << QStringLiteral("--asm-style") << NameOf(kAsmStyles, Options->asmStyle());
+    }
+    if (format == OutputFormat::Var) {
+        words << QStringLiteral("--calc") << NameOf(kCalculators, saveCalculator());
     }
     words << SpriteWorkArguments(Options->work());
     words << (document_.fileName.isEmpty() ? QStringLiteral("FILE")

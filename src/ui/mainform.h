@@ -10,6 +10,7 @@
 #include <optional>
 
 #include "conversion/graylevels.h"
+#include "output/calcvars.h"
 #include "output/dataformats.h"
 #include "ui/derivation.h"
 #include "ui/document.h"
@@ -116,8 +117,9 @@ private:
     void showRenditions();
     void derived(const Sprite& sprite, const SpriteWork& work);
     void derivationFailed(std::exception_ptr error);
-    // The format that the save dialog's chosen filter names.
+    // The format (and calculator) that the save dialog's chosen filter names.
     OutputFormat saveFormat() const;
+    Calculator saveCalculator() const;
     // A name for the file in the save dialog's folder, from the picture's name, the selector's
     // entry and the filter chosen, as the converter names its outputs.
     void offerSaveName();

@@ -36,6 +36,15 @@ QImage Photo() {
 
 using Setting = std::function<void(OptionsPanel&)>;
 
+// A calculator file with its comment field blanked: each program names itself there.
+QByteArray WithoutComment(QByteArray bytes) {
+    const qsizetype start = bytes.indexOf("penumbrix");
+    for (qsizetype i = start; i >= 0 && i < bytes.size() && bytes[i] != '\0'; ++i) {
+        bytes[i] = '\0';
+    }
+    return bytes;
+}
+
 // A converter's words split as a POSIX shell splits the window's command line, for the words
 // it writes: plain, or in single quotes with '\'' inside.
 QStringList ShellWords(const QString& line) {
@@ -132,8 +141,10 @@ void WorkbenchTest::startsAtTheDefaultsAndHidden() {
     QVERIFY(!MainForm->Options->work().any());
     QCOMPARE(MainForm->View1->actions().last(), MainForm->Options1);
     QCOMPARE(MainForm->Options1->shortcut(), QKeySequence(QStringLiteral("Ctrl+T")));
-    QCOMPARE(MainForm->SaveDialog->nameFilters(),
+    const QStringList filters = MainForm->SaveDialog->nameFilters();
+    QCOMPARE(filters.mid(0, 3),
              (QStringList{"Picture BIN (*.bin)", "C header (*.h)", "Assembly source (*.asm)"}));
+    QCOMPARE(filters.size(), 9);  // and a filter for each calculator's picture files
 
     MainForm->Options1->trigger();
     QVERIFY(MainForm->Options->isVisible());
@@ -206,6 +217,18 @@ void WorkbenchTest::savesWhatTheConverterWrites_data() {
     }) << 4 << "C header (*.h)" << QStringList{"-m",    "bw",      "-f",       "c",      "--mask",
                                                "--fit", "240x128", "--dither", "ordered"}
                                                  << ".mask.h";
+    QTest::newRow("g4 as a TI-89 group")
+        << Setting([](OptionsPanel& o) { o.DitherBox->setCurrentIndex(1); }) << 2
+        << "TI-89 picture variables (*.89i *.89g)"
+        << QStringList{"-m", "g4", "-f", "var", "--calc", "ti89", "--dither", "floyd-steinberg"}
+        << ".89g";
+    QTest::newRow("g8 padded to a Voyage 200's screen")
+        << Setting([](OptionsPanel& o) {
+               o.SizeBox->setCurrentIndex(3);
+               o.ScreenBox->setCurrentIndex(2);  // v200
+           })
+        << 3 << "Voyage 200 picture variables (*.v2i *.v2g)"
+        << QStringList{"-m", "g8", "-f", "var", "--calc", "v200", "--pad", "240x128"} << ".v2g";
 }
 
 void WorkbenchTest::savesWhatTheConverterWrites() {
@@ -228,16 +251,22 @@ void WorkbenchTest::savesWhatTheConverterWrites() {
     QCOMPARE(MainForm->StatusBar->simpleText(), MessageText(Message::SavingToFileDone));
     QByteArray bytes = ReadFile(saved);
     QVERIFY(!bytes.isEmpty());
-    // A source's identifier comes from its file's name.
-    bytes.replace("window", "sprite").replace("WINDOW", "SPRITE");
+    // A source's identifier comes from its file's name; a calculator file names its maker.
+    const bool calculator = filter.contains(QLatin1String("variables"));
+    bytes = calculator ? WithoutComment(bytes)
+                       : bytes.replace("window", "sprite").replace("WINDOW", "SPRITE");
 
     const QStringList output{"-o", QStringLiteral("sprite.") + written.section('.', -1)};
     const QString converted = path(QStringLiteral("sprite") + written);
+    const auto convertedBytes = [&] {
+        const QByteArray file = ReadFile(converted);
+        return calculator ? WithoutComment(file) : file;
+    };
     QCOMPARE(RunProgram({.arguments = Encoded(arguments + output + QStringList{input}),
                          .folder = dir_->path()})
                  .exitCode,
              0);
-    QCOMPARE(bytes, ReadFile(converted));
+    QCOMPARE(bytes, convertedBytes());
 
     // The copied command line, run as it stands but for the output, writes the same.
     MainForm->Options->CopyButton->click();
@@ -249,7 +278,7 @@ void WorkbenchTest::savesWhatTheConverterWrites() {
                          .folder = dir_->path()})
                  .exitCode,
              0);
-    QCOMPARE(bytes, ReadFile(converted));
+    QCOMPARE(bytes, convertedBytes());
 }
 
 void WorkbenchTest::maskIsAFifthView() {
@@ -274,6 +303,14 @@ void WorkbenchTest::maskIsAFifthView() {
     QCOMPARE(mask.pixelIndex(6, 0), 1);
     MainForm->setZoom(8);
     QCOMPARE(MainForm->ImageMask->zoom(), 8);
+
+    // A calculator's picture is a whole rendition: the mask goes to BIN, C or assembly.
+    MainForm->SaveDialog->selectNameFilter(QStringLiteral("TI-89 picture variables (*.89i *.89g)"));
+    modal_->fileAnswers.push_back(path(QStringLiteral("ship.89i")));
+    MainForm->Save1->trigger();
+    QCOMPARE(modal_->boxes.size(), std::size_t(1));
+    QCOMPARE(modal_->boxes[0].text, MessageText(Message::CalculatorWholePicture));
+    QVERIFY(!QFile::exists(path(QStringLiteral("ship.89i"))));
 
     // Without the mask its entry goes, and the view falls back to the picture as loaded.
     apply([](OptionsPanel& o) { o.MaskBox->setChecked(false); });
@@ -346,9 +383,12 @@ void WorkbenchTest::saveNameFollowsTheFilter() {
     MainForm->ComboBoxChange(MainForm->ComboBox);
     QFileDialog* save = MainForm->SaveDialog;
     save->setDirectory(dir_->path());
-    for (const auto& [filter, name] : {std::pair{"C header (*.h)", "ship.g4.h"},
-                                       std::pair{"Assembly source (*.asm)", "ship.g4.asm"},
-                                       std::pair{"Picture BIN (*.bin)", "ship.g4.bin"}}) {
+    for (const auto& [filter, name] :
+         {std::pair{"C header (*.h)", "ship.g4.h"},
+          std::pair{"Assembly source (*.asm)", "ship.g4.asm"},
+          std::pair{"TI-89 picture variables (*.89i *.89g)", "ship.g4.89g"},
+          std::pair{"TI-84 Plus CE image (*.8ca)", "ship.g4.8ca"},
+          std::pair{"Picture BIN (*.bin)", "ship.g4.bin"}}) {
         save->selectNameFilter(QLatin1String(filter));
         emit save->filterSelected(QLatin1String(filter));
         QCOMPARE(QFileInfo(save->selectedFiles().value(0)).fileName(), QLatin1String(name));

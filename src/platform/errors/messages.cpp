@@ -40,6 +40,9 @@ constexpr Words kWords[] = {
     {Message::ErrorCaption, "Error"},
     {Message::OnlyRenditionsSave, "Can only save B&W, 4 and 8 color images."},
     {Message::NoImageLoaded, "No Image Loaded"},
+    {Message::CalculatorWholePicture,
+     "A calculator picture holds a whole rendition: save tiles or the mask as BIN, C or "
+     "assembly."},
     {Message::LastResortCaption, "Application Error"},
     {Message::LastResortWithoutMessage, "Exception %1."},
     {Message::LastResortWithMessage, "Exception %1:\n%2"},

@@ -40,6 +40,7 @@ enum class Message {
     ErrorCaption,
     OnlyRenditionsSave,
     NoImageLoaded,
+    CalculatorWholePicture,
     LastResortCaption,
     LastResortWithoutMessage,  // %1: the error's class
     LastResortWithMessage,     // %1: the error's class, %2: its message
