@@ -10,6 +10,7 @@
 #include <QScreen>
 #include <QStyle>
 #include <QTimer>
+#include <QWindow>
 #include <algorithm>
 #include <array>
 #include <optional>
@@ -406,10 +407,35 @@ void TMainForm::Save1Click(QObject* Sender) {
 }
 
 void TMainForm::Options1Click(QObject* /*Sender*/) {
-    if (Options1->isChecked() && !Options->testAttribute(Qt::WA_Moved)) {
-        Options->move(frameGeometry().topRight() + QPoint(8, 0));  // first shown beside
+    const bool first = !Options->testAttribute(Qt::WA_Moved);
+    if (Options1->isChecked() && first) {
+        placeOptions();
     }
     Options->setVisible(Options1->isChecked());
+    if (Options1->isChecked() && first) {
+        // Its frame is only known once the window manager has framed it.
+        WhileFraming(Options, [this] { placeOptions(); });
+    }
+}
+
+void TMainForm::placeOptions() {
+    constexpr int kGap = 8;
+    Options->adjustSize();
+    const QRect area = screen()->availableGeometry();
+    const QRect main(windowHandle()->framePosition(), OuterSize(this));
+    const QSize outer = OuterSize(Options);
+    int left = main.right() + 1 + kGap;
+    if (left + outer.width() > area.right() + 1) {
+        left = main.left() - kGap - outer.width();  // no room on the right
+    }
+    left = std::clamp(left, area.left(), std::max(area.left(), area.right() + 1 - outer.width()));
+    const int top = std::clamp(main.top(), area.top(),
+                               std::max(area.top(), area.bottom() + 1 - outer.height()));
+    if (QWindow* handle = Options->windowHandle(); handle != nullptr && Options->isVisible()) {
+        handle->setFramePosition({left, top});
+    } else {
+        Options->move(left, top);  // a window's position counts its frame
+    }
 }
 
 void TMainForm::OptionsChange(QObject* /*Sender*/) {

@@ -102,6 +102,9 @@ private:
     // a picture wider than 235, the height always; a picture larger than the screen allows
     // gets room for the scroll bar across it.
     void fitClientTo(QSize shown);
+    // The options' window, on its first showing: its frame level with the main window's, on
+    // its right, or on its left where the screen has no room, and on the screen.
+    void placeOptions();
     // What the loaded picture measures and what each picture BIN file of it will hold: on the
     // views, on the selector's entries, and on the selector for the entry on show.
     void showPictureFacts();

@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # End to end under a window manager (openbox), so that frames and focus are real: the window
 # opened with a file on its command line, both windows centred with their frames, the About
-# box without an icon, a sprite zoomed in, a picture larger than the screen, Ctrl+Q. Driven with xdotool on a 1280 x 1024 virtual screen; waits on
-# windows, never on fixed sleeps.
+# box without an icon, a sprite zoomed in, the Picture Options window beside the main one and
+# hidden again, a picture larger than the screen, Ctrl+Q. Driven with xdotool on a 1280 x 1024
+# virtual screen; waits on windows, never on fixed sleeps.
 #   viewer_e2e_test.sh PROGRAM [SCREENSHOT_FOLDER]
 # With a folder, it keeps screenshots of what it checks there.
 set -euo pipefail
@@ -176,6 +177,41 @@ until_true zoomed
 shot sprite16 "$main"
 quit "$main"
 
+# The sprite again with a clear border: Ctrl+T shows the Picture Options tool window to the
+# right of the main window's frame, clear of it, level with it and on the screen, and Ctrl+T
+# in the main window hides it again.
+{
+    echo "P2 8 8 255"
+    for y in 0 1 2 3 4 5 6 7; do
+        for x in 0 1 2 3 4 5 6 7; do
+            printf '%d ' $(((x % 7 == 0 || y % 7 == 0) ? 0 : 255))
+        done
+        echo
+    done
+} >"$work/alpha.pgm"
+pnmtopng -alpha="$work/alpha.pgm" <"$work/sprite.pgm" >"$work/clear.png" 2>/dev/null
+start "$work/clear.png"
+main=$(window '^Penumbrix$')
+until_true small
+until_true framed "$main"
+xdotool windowactivate --sync "$main"
+xdotool key ctrl+t
+options=$(window '^Picture Options$')
+until_true framed "$options"
+beside() {
+    local left top width height options_left options_top options_width
+    read -r left top width height < <(frame_of "$main")
+    read -r options_left options_top options_width _ < <(frame_of "$options")
+    [ "$options_left" -ge $((left + width)) ] && [ "$options_top" -eq "$top" ] &&
+        [ $((options_left + options_width)) -le 1280 ]
+}
+until_true beside
+shot options
+xdotool windowactivate --sync "$main"
+xdotool key ctrl+t
+until_true gone '^Picture Options$'
+quit "$main"
+
 # A 3000 x 2000 photo: the window fills the screen, frame and all, and no more; the picture
 # scrolls.
 ppmpat -camo 3000 2000 | pnmtojpeg >"$work/photo.jpg"
@@ -188,4 +224,5 @@ shot photo
 quit "$main"
 
 echo "viewer e2e: framed${PENUMBRIX_E2E_CENTRING:+ and centred}, About box without icon, a file opened from the command" \
-    "line and zoomed to 16x, a 3000 x 2000 photo kept on the screen, Ctrl+Q ends with 0"
+    "line and zoomed to 16x, Picture Options shown beside it and hidden, a 3000 x 2000 photo kept" \
+    "on the screen, Ctrl+Q ends with 0"

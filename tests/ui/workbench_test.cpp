@@ -6,6 +6,9 @@
 #include <QComboBox>
 #include <QFileDialog>
 #include <QGuiApplication>
+#include <QLabel>
+#include <QScreen>
+#include <QSet>
 #include <QTemporaryDir>
 #include <QTest>
 #include <functional>
@@ -86,6 +89,9 @@ private slots:
     void cleanup();
 
     void startsAtTheDefaultsAndHidden();
+    void optionsWindowBesideAndOnTheScreen_data();
+    void optionsWindowBesideAndOnTheScreen();
+    void mnemonicsAreTheirOwn();
     void savesWhatTheConverterWrites_data();
     void savesWhatTheConverterWrites();
     void maskIsAFifthView();
@@ -148,7 +154,6 @@ void WorkbenchTest::startsAtTheDefaultsAndHidden() {
 
     MainForm->Options1->trigger();
     QVERIFY(MainForm->Options->isVisible());
-    QVERIFY(MainForm->Options->x() >= MainForm->frameGeometry().right());  // beside, not over
     MainForm->Options->close();
     QVERIFY(!MainForm->Options1->isChecked());
 
@@ -164,6 +169,52 @@ void WorkbenchTest::startsAtTheDefaultsAndHidden() {
     QVERIFY(!MainForm->Options->work().any());
     QCOMPARE(MainForm->ImageG4->picture().image(), plain);
     QCOMPARE(MainForm->ComboBox->count(), 4);
+}
+
+void WorkbenchTest::optionsWindowBesideAndOnTheScreen_data() {
+    QTest::addColumn<bool>("atTheRightEdge");
+    QTest::newRow("room on the right") << false;
+    QTest::newRow("at the screen's right edge") << true;
+}
+
+void WorkbenchTest::optionsWindowBesideAndOnTheScreen() {
+    QFETCH(bool, atTheRightEdge);
+    const QRect area = MainForm->screen()->availableGeometry();
+    MainForm->move(atTheRightEdge ? QPoint(area.right() + 1 - MainForm->frameGeometry().width(),
+                                           area.top() + 30)
+                                  : area.topLeft() + QPoint(10, 30));
+    MainForm->Options1->trigger();
+    QTRY_VERIFY(MainForm->Options->isVisible());
+    const QRect main = MainForm->frameGeometry();
+    const QRect options = MainForm->Options->frameGeometry();
+    QCOMPARE(options.top(), main.top());
+    QVERIFY(!options.intersects(main));
+    QVERIFY(atTheRightEdge ? options.right() < main.left() : options.left() > main.right());
+    QVERIFY(area.contains(options));
+}
+
+// Each Alt key reaches one control: the options' window shares the menu bar's keys.
+void WorkbenchTest::mnemonicsAreTheirOwn() {
+    QStringList texts;
+    for (const QAction* action : MainForm->MainMenu->actions()) {
+        texts << action->text();
+    }
+    for (const QAbstractButton* button : MainForm->Options->findChildren<QAbstractButton*>()) {
+        texts << button->text();
+    }
+    for (const QLabel* label : MainForm->Options->findChildren<QLabel*>()) {
+        texts << label->text();
+    }
+    QSet<QChar> keys;
+    for (const QString& text : texts) {
+        const qsizetype at = text.indexOf(QLatin1Char('&'));
+        if (at >= 0 && at + 1 < text.size()) {
+            const QChar key = text[at + 1].toLower();
+            QVERIFY2(!keys.contains(key), qPrintable(text));
+            keys.insert(key);
+        }
+    }
+    QVERIFY(keys.size() >= 15);
 }
 
 void WorkbenchTest::savesWhatTheConverterWrites_data() {
