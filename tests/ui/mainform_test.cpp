@@ -129,9 +129,7 @@ private:
     void select(int index);
     void showActive();
 
-    std::unique_ptr<Forms> forms_;
-    std::unique_ptr<ModalScript> modal_;
-    std::unique_ptr<QTemporaryDir> dir_;
+    std::unique_ptr<WindowSession> session_;
 };
 
 void MainFormTest::initTestCase() {
@@ -139,23 +137,18 @@ void MainFormTest::initTestCase() {
 }
 
 void MainFormTest::init() {
-    dir_ = std::make_unique<QTemporaryDir>();
-    QVERIFY(dir_->isValid());
-    modal_ = std::make_unique<ModalScript>();
-    forms_ = std::make_unique<Forms>();
-    MainForm->show();
+    session_ = std::make_unique<WindowSession>();
+    QVERIFY(session_->dir.isValid());
     QVERIFY(QTest::qWaitForWindowExposed(MainForm));
 }
 
 void MainFormTest::cleanup() {
-    forms_.reset();
-    modal_.reset();
-    dir_.reset();
+    session_.reset();
 }
 
 // Runs the Open command with the user confirming `path` in the open dialog.
 void MainFormTest::open(const QString& path) {
-    modal_->fileAnswers.push_back(path);
+    session_->modal.fileAnswers.push_back(path);
     MainForm->Open1->trigger();
 }
 
@@ -291,10 +284,10 @@ void MainFormTest::geometryAfterLoads() {
     const QPoint topLeft = MainForm->pos();
     int n = 0;
     for (const QSize& size : pictures) {
-        open(WriteBmp(dir_->path(), QStringLiteral("p%1.bmp").arg(n++),
+        open(WriteBmp(session_->dir.path(), QStringLiteral("p%1.bmp").arg(n++),
                       Filled(size.width(), size.height(), kRed)));
     }
-    QVERIFY(modal_->boxes.empty());
+    QVERIFY(session_->modal.boxes.empty());
     QTRY_COMPARE(MainForm->clientSize(), client);
     QCOMPARE(MainForm->pos(), topLeft);  // grows and shrinks to the right and downward
 
@@ -316,8 +309,8 @@ void MainFormTest::geometryAfterLoads() {
 }
 
 void MainFormTest::zeroByteFile() {
-    open(WriteFile(dir_->path(), QStringLiteral("empty.bmp"), {}));
-    QVERIFY(modal_->boxes.empty());
+    open(WriteFile(session_->dir.path(), QStringLiteral("empty.bmp"), {}));
+    QVERIFY(session_->modal.boxes.empty());
     QTRY_COMPARE(MainForm->clientSize(), QSize(240, 59));
     QCOMPARE(MainForm->StatusBar->simpleText(), QStringLiteral("Converting To Grayscale...Done"));
     for (ImageView* view : Views()) {
@@ -372,22 +365,22 @@ void MainFormTest::commandSources() {
     } else {
         QTest::keyClick(MainForm, Qt::Key_S, Qt::ControlModifier);
     }
-    QCOMPARE(modal_->dialogTitles,
+    QCOMPARE(session_->modal.dialogTitles,
              dialog.isEmpty() ? std::vector<QString>{} : std::vector<QString>{dialog});
-    QCOMPARE(modal_->boxes.size(), box.isEmpty() ? 0u : 1u);
+    QCOMPARE(session_->modal.boxes.size(), box.isEmpty() ? 0u : 1u);
     if (!box.isEmpty()) {
-        QCOMPARE(modal_->boxes[0].text, box);
+        QCOMPARE(session_->modal.boxes[0].text, box);
     }
 }
 
 void MainFormTest::openCancelledChangesNothing() {
-    open(WriteBmp(dir_->path(), QStringLiteral("a.bmp"), Filled(300, 40, kRed)));
+    open(WriteBmp(session_->dir.path(), QStringLiteral("a.bmp"), Filled(300, 40, kRed)));
     const Snapshot before = Take();
-    modal_->fileAnswers.push_back(QString());
+    session_->modal.fileAnswers.push_back(QString());
     MainForm->Open1->trigger();
-    QCOMPARE(modal_->dialogTitles.size(), 2u);
+    QCOMPARE(session_->modal.dialogTitles.size(), 2u);
     QVERIFY(Take() == before);
-    QVERIFY(modal_->boxes.empty());
+    QVERIFY(session_->modal.boxes.empty());
 }
 
 void MainFormTest::failedLoadChangesNothing_data() {
@@ -427,16 +420,16 @@ void MainFormTest::failedLoadChangesNothing() {
     QFETCH(QString, message);
 
     if (afterPicture) {
-        open(WriteBmp(dir_->path(), QStringLiteral("good.bmp"), Filled(300, 40, kRed)));
+        open(WriteBmp(session_->dir.path(), QStringLiteral("good.bmp"), Filled(300, 40, kRed)));
         select(gmG4);  // a load that fails leaves a rendition on show
     }
     const Snapshot before = Take();
-    open(WriteFile(dir_->path(), name, content));
+    open(WriteFile(session_->dir.path(), name, content));
 
-    QCOMPARE(modal_->boxes.size(), 1u);
-    QCOMPARE(modal_->boxes[0].caption, QStringLiteral("Penumbrix"));
-    QCOMPARE(modal_->boxes[0].text, message);
-    QCOMPARE(modal_->boxes[0].icon, QMessageBox::Critical);
+    QCOMPARE(session_->modal.boxes.size(), 1u);
+    QCOMPARE(session_->modal.boxes[0].caption, QStringLiteral("Penumbrix"));
+    QCOMPARE(session_->modal.boxes[0].text, message);
+    QCOMPARE(session_->modal.boxes[0].icon, QMessageBox::Critical);
     QVERIFY(Take() == before);
 }
 
@@ -461,28 +454,28 @@ void MainFormTest::fileThatIsNotPlainIsRefused() {
     // opened, instead of freezing the window or showing an empty picture.
     QFETCH(QString, kind);
     QFETCH(QString, name);
-    const QString path = dir_->filePath(name);
+    const QString path = session_->dir.filePath(name);
     if (kind == QLatin1String("fifo")) {
         QCOMPARE(::mkfifo(QFile::encodeName(path).constData(), 0600), 0);
     } else {
         QVERIFY(QFile::link(kind, path));
     }
-    open(WriteBmp(dir_->path(), QStringLiteral("good.bmp"), Filled(300, 40, kRed)));
+    open(WriteBmp(session_->dir.path(), QStringLiteral("good.bmp"), Filled(300, 40, kRed)));
     const Snapshot before = Take();
     open(path);
 
-    QCOMPARE(modal_->boxes.size(), 1u);
-    QCOMPARE(modal_->boxes[0].text, QStringLiteral("Cannot open file %1.").arg(path));
+    QCOMPARE(session_->modal.boxes.size(), 1u);
+    QCOMPARE(session_->modal.boxes[0].text, QStringLiteral("Cannot open file %1.").arg(path));
     QVERIFY(Take() == before);
 }
 
 void MainFormTest::loadSwitchesBackWithoutChangeEvent() {
-    open(WriteBmp(dir_->path(), QStringLiteral("a.bmp"), Filled(20, 20, kRed)));
+    open(WriteBmp(session_->dir.path(), QStringLiteral("a.bmp"), Filled(20, 20, kRed)));
     select(gmG8);
     QCOMPARE(VisibleViews(), QStringList{"ImageG8"});
 
     QSignalSpy changes(MainForm->ComboBox, &QComboBox::activated);
-    open(WriteBmp(dir_->path(), QStringLiteral("b.bmp"), Filled(30, 30, kRed)));
+    open(WriteBmp(session_->dir.path(), QStringLiteral("b.bmp"), Filled(30, 30, kRed)));
     QCOMPARE(changes.count(), 0);
     QCOMPARE(MainForm->ComboBox->currentIndex(), 0);
     QCOMPARE(VisibleViews(), QStringList{"ImageOrg"});
@@ -491,7 +484,7 @@ void MainFormTest::loadSwitchesBackWithoutChangeEvent() {
 }
 
 void MainFormTest::selectorShowsOneView() {
-    open(WriteBmp(dir_->path(), QStringLiteral("a.bmp"), Filled(300, 40, kRed)));
+    open(WriteBmp(session_->dir.path(), QStringLiteral("a.bmp"), Filled(300, 40, kRed)));
     const QSize client = MainForm->clientSize();
     const QString status = MainForm->StatusBar->simpleText();
     QSignalSpy changes(MainForm->ComboBox, &QComboBox::activated);
@@ -504,12 +497,13 @@ void MainFormTest::selectorShowsOneView() {
         QCOMPARE(MainForm->StatusBar->simpleText(), status);
     }
     QVERIFY(changes.count() >= 8);
-    QVERIFY(modal_->boxes.empty());
+    QVERIFY(session_->modal.boxes.empty());
 }
 
 void MainFormTest::viewsShowRenditions() {
     // Brightness 128 in each pixel: white, 0xC0C0C0 and 0x939393 in the three renditions.
-    open(WriteBmp(dir_->path(), QStringLiteral("a.bmp"), Filled(40, 30, qRgb(128, 128, 128))));
+    open(WriteBmp(session_->dir.path(), QStringLiteral("a.bmp"),
+                  Filled(40, 30, qRgb(128, 128, 128))));
     const struct {
         int index;
         ImageView* view;
@@ -544,8 +538,8 @@ void MainFormTest::loadedPictureDrawnOpaque() {
     };
     layout.pixels = BottomUp({bytes({50, 100, 200, 0, 50, 100, 200, 128, 1, 2, 3, 255}),
                               bytes({0, 0, 255, 0, 255, 255, 255, 0, 0, 0, 0, 0})});
-    open(WriteFile(dir_->path(), QStringLiteral("alpha.bmp"), BmpBytes(layout)));
-    QVERIFY(modal_->boxes.empty());
+    open(WriteFile(session_->dir.path(), QStringLiteral("alpha.bmp"), BmpBytes(layout)));
+    QVERIFY(session_->modal.boxes.empty());
 
     const QImage shown = MainForm->ImageOrg->grab().toImage();
     const QPoint o = MainForm->ImageOrg->pictureOrigin();
@@ -562,8 +556,8 @@ void MainFormTest::loadedPictureDrawnOpaque() {
 }
 
 void MainFormTest::secondPictureReplacesRenditions() {
-    open(WriteBmp(dir_->path(), QStringLiteral("a.bmp"), Filled(300, 40, kRed)));
-    open(WriteBmp(dir_->path(), QStringLiteral("b.bmp"), Filled(17, 9, kRed)));
+    open(WriteBmp(session_->dir.path(), QStringLiteral("a.bmp"), Filled(300, 40, kRed)));
+    open(WriteBmp(session_->dir.path(), QStringLiteral("b.bmp"), Filled(17, 9, kRed)));
     for (ImageView* view : {MainForm->ImageBW, MainForm->ImageG4, MainForm->ImageG8}) {
         QCOMPARE(view->picture().width(), 17);
         QCOMPARE(view->picture().height(), 9);
@@ -580,17 +574,17 @@ void MainFormTest::iconConversionFails() {
     QFETCH(bool, afterBitmap);
 
     if (afterBitmap) {
-        open(WriteBmp(dir_->path(), QStringLiteral("a.bmp"), Filled(300, 40, kRed)));
+        open(WriteBmp(session_->dir.path(), QStringLiteral("a.bmp"), Filled(300, 40, kRed)));
         select(gmG4);
     }
     const Snapshot before = Take();
-    const QString path = dir_->filePath(QStringLiteral("x.ico"));
+    const QString path = session_->dir.filePath(QStringLiteral("x.ico"));
     QVERIFY(Filled(16, 16, qRgba(0, 0, 255, 255), QImage::Format_ARGB32).save(path, "ICO"));
     open(path);
 
-    QCOMPARE(modal_->boxes.size(), 1u);
-    QCOMPARE(modal_->boxes[0].caption, QStringLiteral("Penumbrix"));
-    QCOMPARE(modal_->boxes[0].text,
+    QCOMPARE(session_->modal.boxes.size(), 1u);
+    QCOMPARE(session_->modal.boxes[0].caption, QStringLiteral("Penumbrix"));
+    QCOMPARE(session_->modal.boxes[0].text,
              QStringLiteral("Can only modify an image if it contains a bitmap."));
     // Conversion failed: the icon is on show at its size, the renditions are as they were.
     QCOMPARE(MainForm->ImageOrg->picture().kind(), Picture::Kind::Icon);
@@ -607,11 +601,11 @@ void MainFormTest::iconConversionFails() {
     // The selector still offers the renditions, and a save writes from them at the icon's
     // size; a view without a picture writes as white.
     select(gmG4);
-    modal_->fileAnswers.push_back(dir_->filePath(QStringLiteral("out.bin")));
+    session_->modal.fileAnswers.push_back(session_->dir.filePath(QStringLiteral("out.bin")));
     MainForm->Save1->trigger();
-    QCOMPARE(modal_->boxes.size(), 1u);
+    QCOMPARE(session_->modal.boxes.size(), 1u);
     QCOMPARE(MainForm->StatusBar->simpleText(), QStringLiteral("Saving To File...Done"));
-    const QByteArray written = ReadFile(dir_->filePath(QStringLiteral("out.bin")));
+    const QByteArray written = ReadFile(session_->dir.filePath(QStringLiteral("out.bin")));
     QCOMPARE(written.size(), 2 * 16 * 2);
     if (!afterBitmap) {
         QCOMPARE(written, QByteArray(64, '\0'));
@@ -622,19 +616,19 @@ void MainFormTest::iconConversionFails() {
 // and a good metafile is drawn (text and all, as the window has a GUI application).
 void MainFormTest::crashingMetafileThenGoodPictures() {
     open(QStringLiteral(PENUMBRIX_FUZZ_CORPUS "/regress-wmf-text-null.wmf"));
-    QCOMPARE(modal_->boxes.size(), 1u);
-    QCOMPARE(modal_->boxes[0].text, QStringLiteral("Metafile is not valid."));
+    QCOMPARE(session_->modal.boxes.size(), 1u);
+    QCOMPARE(session_->modal.boxes[0].text, QStringLiteral("Metafile is not valid."));
     QVERIFY(MainForm->ImageOrg->picture().isNull());
     QVERIFY(MainForm->Label1->isVisibleTo(MainForm));
 
-    open(WriteBmp(dir_->path(), QStringLiteral("a.bmp"), Filled(30, 20, kRed)));
-    QCOMPARE(modal_->boxes.size(), 1u);
+    open(WriteBmp(session_->dir.path(), QStringLiteral("a.bmp"), Filled(30, 20, kRed)));
+    QCOMPARE(session_->modal.boxes.size(), 1u);
     QCOMPARE(MainForm->ImageOrg->picture().width(), 30);
     QCOMPARE(MainForm->StatusBar->simpleText(), QStringLiteral("Converting To Grayscale...Done"));
 
     open(QStringLiteral(PENUMBRIX_FUZZ_CORPUS "/text.emf"));
-    QCOMPARE(modal_->boxes.size(), 2u);
-    QCOMPARE(modal_->boxes[1].text,
+    QCOMPARE(session_->modal.boxes.size(), 2u);
+    QCOMPARE(session_->modal.boxes[1].text,
              QStringLiteral("Can only modify an image if it contains a bitmap."));
     const Picture& shown = MainForm->ImageOrg->picture();
     QCOMPARE(shown.kind(), Picture::Kind::Metafile);
@@ -670,18 +664,18 @@ void MainFormTest::save() {
     QFETCH(QString, name);
     QFETCH(QByteArray, expected);
 
-    open(WriteBmp(dir_->path(), QStringLiteral("a.bmp"), picture));
+    open(WriteBmp(session_->dir.path(), QStringLiteral("a.bmp"), picture));
     select(index);
     // An existing, longer file is replaced as a whole.
-    const QString target = WriteFile(dir_->path(), name, QByteArray(100, 'x'));
+    const QString target = WriteFile(session_->dir.path(), name, QByteArray(100, 'x'));
     const Snapshot before = Take();
-    modal_->fileAnswers.push_back(target);
+    session_->modal.fileAnswers.push_back(target);
     QTest::mouseClick(MainForm->SpeedButton2, Qt::LeftButton);
 
-    QCOMPARE(modal_->dialogTitles.back(), QStringLiteral("Penumbrix Save"));
-    QVERIFY(modal_->boxes.empty());
+    QCOMPARE(session_->modal.dialogTitles.back(), QStringLiteral("Penumbrix Save"));
+    QVERIFY(session_->modal.boxes.empty());
     QCOMPARE(ReadFile(target), expected);
-    QCOMPARE(QDir(dir_->path()).entryList(QDir::Files).size(), 2);  // nothing beside it
+    QCOMPARE(QDir(session_->dir.path()).entryList(QDir::Files).size(), 2);  // nothing beside it
     Snapshot after = Take();
     QCOMPARE(after.status, QStringLiteral("Saving To File...Done"));
     after.status = before.status;
@@ -689,13 +683,14 @@ void MainFormTest::save() {
 }
 
 void MainFormTest::saveOriginalRefused() {
-    open(WriteBmp(dir_->path(), QStringLiteral("a.bmp"), Filled(10, 10, kRed)));
+    open(WriteBmp(session_->dir.path(), QStringLiteral("a.bmp"), Filled(10, 10, kRed)));
     const Snapshot before = Take();
     MainForm->Save1->trigger();
 
-    QCOMPARE(modal_->dialogTitles, std::vector<QString>{"Penumbrix Open"});  // no save dialog
-    QCOMPARE(modal_->boxes.size(), 1u);
-    const ModalScript::Box& box = modal_->boxes[0];
+    QCOMPARE(session_->modal.dialogTitles,
+             std::vector<QString>{"Penumbrix Open"});  // no save dialog
+    QCOMPARE(session_->modal.boxes.size(), 1u);
+    const ModalScript::Box& box = session_->modal.boxes[0];
     QCOMPARE(box.caption, QStringLiteral("Error"));
     QCOMPARE(box.text, QStringLiteral("Can only save B&W, 4 and 8 color images."));
     QCOMPARE(box.icon, QMessageBox::Critical);
@@ -708,45 +703,46 @@ void MainFormTest::saveBeforeAnyPicture() {
     const Snapshot before = Take();
     MainForm->SpeedButton2->click();
 
-    QVERIFY(modal_->dialogTitles.empty());
-    QCOMPARE(modal_->boxes.size(), 1u);
-    QCOMPARE(modal_->boxes[0].caption, QStringLiteral("Error"));
-    QCOMPARE(modal_->boxes[0].text, QStringLiteral("No Image Loaded"));
-    QCOMPARE(modal_->boxes[0].icon, QMessageBox::Critical);
+    QVERIFY(session_->modal.dialogTitles.empty());
+    QCOMPARE(session_->modal.boxes.size(), 1u);
+    QCOMPARE(session_->modal.boxes[0].caption, QStringLiteral("Error"));
+    QCOMPARE(session_->modal.boxes[0].text, QStringLiteral("No Image Loaded"));
+    QCOMPARE(session_->modal.boxes[0].icon, QMessageBox::Critical);
     QVERIFY(Take() == before);
-    QVERIFY(QDir(dir_->path()).isEmpty());
+    QVERIFY(QDir(session_->dir.path()).isEmpty());
 }
 
 void MainFormTest::saveCancelled() {
-    open(WriteBmp(dir_->path(), QStringLiteral("a.bmp"), Filled(10, 10, kRed)));
+    open(WriteBmp(session_->dir.path(), QStringLiteral("a.bmp"), Filled(10, 10, kRed)));
     select(gmBW);
     const Snapshot before = Take();
-    modal_->fileAnswers.push_back(QString());
+    session_->modal.fileAnswers.push_back(QString());
     MainForm->Save1->trigger();
 
-    QCOMPARE(modal_->dialogTitles.back(), QStringLiteral("Penumbrix Save"));
-    QVERIFY(modal_->boxes.empty());
+    QCOMPARE(session_->modal.dialogTitles.back(), QStringLiteral("Penumbrix Save"));
+    QVERIFY(session_->modal.boxes.empty());
     QVERIFY(Take() == before);
-    QCOMPARE(QDir(dir_->path()).entryList(QDir::Files), QStringList{"a.bmp"});
+    QCOMPARE(QDir(session_->dir.path()).entryList(QDir::Files), QStringList{"a.bmp"});
 }
 
 void MainFormTest::saveFailureReported() {
-    open(WriteBmp(dir_->path(), QStringLiteral("a.bmp"), Filled(10, 10, kRed)));
+    open(WriteBmp(session_->dir.path(), QStringLiteral("a.bmp"), Filled(10, 10, kRed)));
     select(gmG8);
     const Snapshot before = Take();
-    modal_->fileAnswers.push_back(dir_->filePath(QStringLiteral("no/such/folder/out.bin")));
+    session_->modal.fileAnswers.push_back(
+        session_->dir.filePath(QStringLiteral("no/such/folder/out.bin")));
     MainForm->Save1->trigger();
 
-    QCOMPARE(modal_->boxes.size(), 1u);
-    QCOMPARE(modal_->boxes[0].caption, QStringLiteral("Penumbrix"));
-    QCOMPARE(modal_->boxes[0].text, QStringLiteral("Invalid filename."));
+    QCOMPARE(session_->modal.boxes.size(), 1u);
+    QCOMPARE(session_->modal.boxes[0].caption, QStringLiteral("Penumbrix"));
+    QCOMPARE(session_->modal.boxes[0].text, QStringLiteral("Invalid filename."));
     QVERIFY(Take() == before);  // the failure came before any status text
 
     // The window stays usable: the next save goes through.
-    modal_->fileAnswers.push_back(dir_->filePath(QStringLiteral("out.bin")));
+    session_->modal.fileAnswers.push_back(session_->dir.filePath(QStringLiteral("out.bin")));
     MainForm->Save1->trigger();
-    QCOMPARE(modal_->boxes.size(), 1u);
-    QCOMPARE(ReadFile(dir_->filePath(QStringLiteral("out.bin"))).size(), 3 * 10 * 2);
+    QCOMPARE(session_->modal.boxes.size(), 1u);
+    QCOMPARE(ReadFile(session_->dir.filePath(QStringLiteral("out.bin"))).size(), 3 * 10 * 2);
 }
 
 void MainFormTest::saveDialogRefusesMissingFolder_data() {
@@ -765,13 +761,13 @@ void MainFormTest::saveDialogRefusesMissingFolder() {
     QFETCH(bool, fullPath);
     QFETCH(QString, missing);
 
-    open(WriteBmp(dir_->path(), QStringLiteral("a.bmp"), Filled(10, 10, kRed)));
+    open(WriteBmp(session_->dir.path(), QStringLiteral("a.bmp"), Filled(10, 10, kRed)));
     select(gmG4);
     const Snapshot before = Take();
     // The real save dialog; message boxes stay recorded.
     Modal().fileDialog = DefaultModalRunners().fileDialog;
     QFileDialog* dialog = MainForm->SaveDialog;
-    dialog->setDirectory(dir_->path());
+    dialog->setDirectory(session_->dir.path());
     const auto type = [dialog](const QString& text) {
         auto* name = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
         QVERIFY(name != nullptr);
@@ -785,7 +781,7 @@ void MainFormTest::saveDialogRefusesMissingFolder() {
             QTimer::singleShot(10, answer);
             return;
         }
-        type(fullPath ? dir_->filePath(typed) : typed);
+        type(fullPath ? session_->dir.filePath(typed) : typed);
         QMetaObject::invokeMethod(dialog, "accept");
         stayedOpen = dialog->isVisible();
         dialog->reject();
@@ -794,20 +790,20 @@ void MainFormTest::saveDialogRefusesMissingFolder() {
     MainForm->Save1->trigger();
 
     QVERIFY(stayedOpen);
-    QCOMPARE(modal_->boxes.size(), 1u);  // the warning, and no error box after it
-    const ModalScript::Box& box = modal_->boxes[0];
+    QCOMPARE(session_->modal.boxes.size(), 1u);  // the warning, and no error box after it
+    const ModalScript::Box& box = session_->modal.boxes[0];
     QCOMPARE(box.caption, QStringLiteral("Penumbrix Save"));
     QCOMPARE(box.icon, QMessageBox::Warning);
     QCOMPARE(box.buttons, QMessageBox::StandardButtons(QMessageBox::Ok));
-    QCOMPARE(box.text, QDir::toNativeSeparators(dir_->filePath(missing)) +
+    QCOMPARE(box.text, QDir::toNativeSeparators(session_->dir.filePath(missing)) +
                            QStringLiteral("\nDirectory not found.\nPlease verify the correct "
                                           "directory name was given."));
-    QCOMPARE(QDir(dir_->path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot),
+    QCOMPARE(QDir(session_->dir.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot),
              QStringList{"a.bmp"});
     QVERIFY(Take() == before);
 
     // A name in a folder that exists goes through at once.
-    QDir(dir_->path()).mkdir(QStringLiteral("sub"));
+    QDir(session_->dir.path()).mkdir(QStringLiteral("sub"));
     answer = [&] {
         if (!dialog->isVisible()) {
             QTimer::singleShot(10, answer);
@@ -818,15 +814,16 @@ void MainFormTest::saveDialogRefusesMissingFolder() {
     };
     QTimer::singleShot(0, answer);
     MainForm->Save1->trigger();
-    QCOMPARE(modal_->boxes.size(), 1u);
-    QCOMPARE(ReadFile(dir_->filePath(QStringLiteral("sub/out.bin"))).size(), 2 * 10 * 2);
+    QCOMPARE(session_->modal.boxes.size(), 1u);
+    QCOMPARE(ReadFile(session_->dir.filePath(QStringLiteral("sub/out.bin"))).size(), 2 * 10 * 2);
 }
 
 void MainFormTest::realOpenDialog() {
     // The program's own dialog runner: the real dialog comes up, takes a typed name and
     // returns it; a popup left open over it (a completion list) does not outlive it.
     Modal() = DefaultModalRunners();
-    const QString path = WriteBmp(dir_->path(), QStringLiteral("typed.bmp"), Filled(30, 20, kRed));
+    const QString path =
+        WriteBmp(session_->dir.path(), QStringLiteral("typed.bmp"), Filled(30, 20, kRed));
     QMenu popup;
     popup.addAction(QStringLiteral("typed.bmp"));
     bool dialogShown = false;
@@ -855,7 +852,7 @@ void MainFormTest::exitClosesWindow() {
     QVERIFY(MainForm->isVisible());
     MainForm->Exit1->trigger();
     QVERIFY(!MainForm->isVisible());
-    QVERIFY(modal_->boxes.empty());
+    QVERIFY(session_->modal.boxes.empty());
 }
 
 QTEST_MAIN(MainFormTest)

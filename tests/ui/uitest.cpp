@@ -6,6 +6,7 @@
 
 #include "app/nosettings.h"
 #include "app/startup.h"
+#include "ui/mainform.h"
 #include "ui/modalboxes.h"
 
 ModalScript::ModalScript() {
@@ -38,6 +39,10 @@ Forms::Forms() {
 
 Forms::~Forms() {
     DestroyForms();
+}
+
+WindowSession::WindowSession() {
+    MainForm->show();
 }
 
 QImage Grays(const std::vector<std::vector<int>>& rows) {

@@ -5,6 +5,7 @@
 #include <QImage>
 #include <QMessageBox>
 #include <QString>
+#include <QTemporaryDir>
 #include <deque>
 #include <vector>
 
@@ -43,6 +44,16 @@ public:
     ~Forms();
     Forms(const Forms&) = delete;
     Forms& operator=(const Forms&) = delete;
+};
+
+// What each window test starts from: a temporary folder, the modal script, and the two
+// windows as start-up makes them, the main one shown. Gone in the reverse order.
+struct WindowSession {
+    WindowSession();
+
+    QTemporaryDir dir;
+    ModalScript modal;
+    Forms forms;
 };
 
 // A picture from rows of gray values.

@@ -94,9 +94,7 @@ private:
     void open(const QString& path);
     void openChecker();
 
-    std::unique_ptr<Forms> forms_;
-    std::unique_ptr<ModalScript> modal_;
-    std::unique_ptr<QTemporaryDir> dir_;
+    std::unique_ptr<WindowSession> session_;
 };
 
 void ViewerTest::initTestCase() {
@@ -104,18 +102,13 @@ void ViewerTest::initTestCase() {
 }
 
 void ViewerTest::init() {
-    dir_ = std::make_unique<QTemporaryDir>();
-    QVERIFY(dir_->isValid());
-    modal_ = std::make_unique<ModalScript>();
-    forms_ = std::make_unique<Forms>();
-    MainForm->show();
+    session_ = std::make_unique<WindowSession>();
+    QVERIFY(session_->dir.isValid());
     QVERIFY(QTest::qWaitForWindowExposed(MainForm));
 }
 
 void ViewerTest::cleanup() {
-    forms_.reset();
-    modal_.reset();
-    dir_.reset();
+    session_.reset();
 }
 
 void ViewerTest::openFilterListsEveryFormat() {
@@ -161,20 +154,21 @@ void ViewerTest::formats() {
     QFETCH(QByteArray, content);
     QFETCH(QString, message);
 
-    modal_->fileAnswers.push_back(WriteFile(dir_->path(), name, content));
+    session_->modal.fileAnswers.push_back(WriteFile(session_->dir.path(), name, content));
     MainForm->Open1->trigger();
     if (!message.isEmpty()) {
-        QCOMPARE(modal_->boxes.size(), 1u);
-        QCOMPARE(modal_->boxes[0].text, message);
+        QCOMPARE(session_->modal.boxes.size(), 1u);
+        QCOMPARE(session_->modal.boxes[0].text, message);
         QVERIFY(MainForm->ImageOrg->picture().isNull());
         return;
     }
-    QVERIFY(modal_->boxes.empty());
+    QVERIFY(session_->modal.boxes.empty());
     QCOMPARE(MainForm->StatusBar->simpleText(), QStringLiteral("Converting To Grayscale...Done"));
     const QImage shown = MainForm->ImageG8->picture().image();
 
     // The same picture from a BMP file.
-    modal_->fileAnswers.push_back(WriteBmp(dir_->path(), QStringLiteral("same.bmp"), GraySprite()));
+    session_->modal.fileAnswers.push_back(
+        WriteBmp(session_->dir.path(), QStringLiteral("same.bmp"), GraySprite()));
     MainForm->Open1->trigger();
     QCOMPARE(shown, MainForm->ImageG8->picture().image());
 }
@@ -197,11 +191,11 @@ void ViewerTest::largePictureStaysOnScreen() {
     QFETCH(bool, down);
 
     const QSize picture = Available().size() + beyond;
-    modal_->fileAnswers.push_back(
-        WriteBmp(dir_->path(), QStringLiteral("large.bmp"),
+    session_->modal.fileAnswers.push_back(
+        WriteBmp(session_->dir.path(), QStringLiteral("large.bmp"),
                  Filled(picture.width(), picture.height(), qRgb(0, 0, 255))));
     MainForm->Open1->trigger();
-    QVERIFY(modal_->boxes.empty());
+    QVERIFY(session_->modal.boxes.empty());
     QTRY_VERIFY(Available().contains(MainForm->frameGeometry()));
 
     const QSize client = MainForm->clientSize();
@@ -233,12 +227,12 @@ void ViewerTest::growingNearTheCornerMovesBack() {
     const QRect area = Available();
     MainForm->move(area.right() - 300, area.bottom() - 250);
     const QPoint before = MainForm->pos();
-    modal_->fileAnswers.push_back(
-        WriteBmp(dir_->path(), QStringLiteral("small.bmp"), Filled(100, 100, qRgb(0, 0, 0))));
+    session_->modal.fileAnswers.push_back(WriteBmp(
+        session_->dir.path(), QStringLiteral("small.bmp"), Filled(100, 100, qRgb(0, 0, 0))));
     MainForm->Open1->trigger();
     QCOMPARE(MainForm->pos(), before);  // fits: stays
-    modal_->fileAnswers.push_back(
-        WriteBmp(dir_->path(), QStringLiteral("wide.bmp"), Filled(400, 300, qRgb(0, 0, 0))));
+    session_->modal.fileAnswers.push_back(WriteBmp(session_->dir.path(), QStringLiteral("wide.bmp"),
+                                                   Filled(400, 300, qRgb(0, 0, 0))));
     MainForm->Open1->trigger();
     QCOMPARE(MainForm->clientSize(), QSize(400, 300 + 40 + 19));
     QTRY_VERIFY(area.contains(MainForm->frameGeometry()));
@@ -247,9 +241,9 @@ void ViewerTest::growingNearTheCornerMovesBack() {
 }
 
 void ViewerTest::open(const QString& path) {
-    modal_->fileAnswers.push_back(path);
+    session_->modal.fileAnswers.push_back(path);
     MainForm->Open1->trigger();
-    QVERIFY(modal_->boxes.empty());
+    QVERIFY(session_->modal.boxes.empty());
 }
 
 // An 8 x 8 checkerboard of black and white pixels.
@@ -260,7 +254,7 @@ void ViewerTest::openChecker() {
             checker.setPixel(x, y, (x + y) % 2 ? qRgb(255, 255, 255) : qRgb(0, 0, 0));
         }
     }
-    open(WriteBmp(dir_->path(), QStringLiteral("checker.bmp"), checker));
+    open(WriteBmp(session_->dir.path(), QStringLiteral("checker.bmp"), checker));
 }
 
 // Zoom In and Out step through whole factors from 1x to 32x and stop there; Actual Size goes
@@ -340,7 +334,7 @@ void ViewerTest::fitInWindow() {
     QFETCH(QSize, picture);
     QFETCH(bool, sprite);
 
-    open(WriteBmp(dir_->path(), QStringLiteral("p.bmp"),
+    open(WriteBmp(session_->dir.path(), QStringLiteral("p.bmp"),
                   Filled(picture.width(), picture.height(), qRgb(9, 9, 9))));
     MainForm->FitInWindow1->trigger();
     const int factor = MainForm->ImageOrg->zoom();
@@ -386,7 +380,7 @@ void ViewerTest::pictureFacts() {
     QFETCH(int, mode);
     QFETCH(QString, facts);
 
-    open(WriteBmp(dir_->path(), QStringLiteral("p.bmp"), Filled(10, 3, qRgb(0, 0, 0))));
+    open(WriteBmp(session_->dir.path(), QStringLiteral("p.bmp"), Filled(10, 3, qRgb(0, 0, 0))));
     QComboBox* box = MainForm->ComboBox;
     box->setFocus();
     while (box->currentIndex() < mode) {
@@ -415,8 +409,8 @@ void ViewerTest::dropOpens() {
     QFETCH(QString, what);
     QFETCH(bool, taken);
 
-    const QString path =
-        WriteBmp(dir_->path(), QStringLiteral("dropped.bmp"), Filled(300, 30, qRgb(0, 0, 0)));
+    const QString path = WriteBmp(session_->dir.path(), QStringLiteral("dropped.bmp"),
+                                  Filled(300, 30, qRgb(0, 0, 0)));
     const QUrl file = QUrl::fromLocalFile(path);
     const QList<QUrl> urls = what == "one" || what == "png" ? QList<QUrl>{file}
                              : what == "two"                ? QList<QUrl>{file, file}
@@ -431,16 +425,17 @@ void ViewerTest::dropOpens() {
         QTest::qWait(20);
         QVERIFY(MainForm->ImageOrg->picture().isNull());
     }
-    QVERIFY(modal_->dialogTitles.empty());  // never through the open dialog
-    QVERIFY(modal_->boxes.empty());
+    QVERIFY(session_->modal.dialogTitles.empty());  // never through the open dialog
+    QVERIFY(session_->modal.boxes.empty());
 }
 
 void ViewerTest::dropOfBrokenFileReported() {
-    const QString path = WriteFile(dir_->path(), QStringLiteral("broken.bmp"), QByteArray(64, 'X'));
+    const QString path =
+        WriteFile(session_->dir.path(), QStringLiteral("broken.bmp"), QByteArray(64, 'X'));
     QVERIFY(Drop({QUrl::fromLocalFile(path)}));
-    QTRY_COMPARE(modal_->boxes.size(), 1u);
-    QCOMPARE(modal_->boxes[0].caption, QStringLiteral("Penumbrix"));
-    QCOMPARE(modal_->boxes[0].text, QStringLiteral("Bitmap image is not valid."));
+    QTRY_COMPARE(session_->modal.boxes.size(), 1u);
+    QCOMPARE(session_->modal.boxes[0].caption, QStringLiteral("Penumbrix"));
+    QCOMPARE(session_->modal.boxes[0].text, QStringLiteral("Bitmap image is not valid."));
     QCOMPARE(MainForm->clientSize(), QSize(240, 187));
     QVERIFY(MainForm->Label1->isVisible());
 }
@@ -451,7 +446,7 @@ void ViewerTest::ctrlQExits() {
     QVERIFY(QTest::qWaitForWindowActive(MainForm));
     QTest::keyClick(MainForm, Qt::Key_Q, Qt::ControlModifier);
     QVERIFY(!MainForm->isVisible());
-    QVERIFY(modal_->boxes.empty());
+    QVERIFY(session_->modal.boxes.empty());
 }
 
 QTEST_MAIN(ViewerTest)

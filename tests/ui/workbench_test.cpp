@@ -103,11 +103,9 @@ private:
     void open(const QString& path);
     // Changes the options as `setting` says and waits for the renditions.
     void apply(const Setting& setting);
-    QString path(const QString& name) const { return dir_->filePath(name); }
+    QString path(const QString& name) const { return session_->dir.filePath(name); }
 
-    std::unique_ptr<Forms> forms_;
-    std::unique_ptr<ModalScript> modal_;
-    std::unique_ptr<QTemporaryDir> dir_;
+    std::unique_ptr<WindowSession> session_;
 };
 
 void WorkbenchTest::initTestCase() {
@@ -115,22 +113,17 @@ void WorkbenchTest::initTestCase() {
 }
 
 void WorkbenchTest::init() {
-    dir_ = std::make_unique<QTemporaryDir>();
-    QVERIFY(dir_->isValid());
-    modal_ = std::make_unique<ModalScript>();
-    forms_ = std::make_unique<Forms>();
-    MainForm->show();
+    session_ = std::make_unique<WindowSession>();
+    QVERIFY(session_->dir.isValid());
     QVERIFY(QTest::qWaitForWindowExposed(MainForm));
 }
 
 void WorkbenchTest::cleanup() {
-    forms_.reset();
-    modal_.reset();
-    dir_.reset();
+    session_.reset();
 }
 
 void WorkbenchTest::open(const QString& path) {
-    modal_->fileAnswers.push_back(path);
+    session_->modal.fileAnswers.push_back(path);
     MainForm->Open1->trigger();
     QCOMPARE(MainForm->StatusBar->simpleText(), MessageText(Message::ConvertingToGrayscaleDone));
 }
@@ -158,7 +151,7 @@ void WorkbenchTest::startsAtTheDefaultsAndHidden() {
     QVERIFY(!MainForm->Options1->isChecked());
 
     // Changed, then back to the defaults: the plain conversion again, and the four entries.
-    open(WriteBmp(dir_->path(), QStringLiteral("ship.bmp"), Photo()));
+    open(WriteBmp(session_->dir.path(), QStringLiteral("ship.bmp"), Photo()));
     const QImage plain = MainForm->ImageG4->picture().image();
     apply([](OptionsPanel& o) {
         o.DitherBox->setCurrentIndex(1);
@@ -296,9 +289,9 @@ void WorkbenchTest::savesWhatTheConverterWrites() {
     MainForm->ComboBoxChange(MainForm->ComboBox);
     MainForm->SaveDialog->selectNameFilter(filter);
     const QString saved = path(QStringLiteral("window") + written);
-    modal_->fileAnswers.push_back(saved);
+    session_->modal.fileAnswers.push_back(saved);
     MainForm->Save1->trigger();
-    QVERIFY(modal_->boxes.empty());
+    QVERIFY(session_->modal.boxes.empty());
     QCOMPARE(MainForm->StatusBar->simpleText(), MessageText(Message::SavingToFileDone));
     QByteArray bytes = ReadFile(saved);
     QVERIFY(!bytes.isEmpty());
@@ -314,7 +307,7 @@ void WorkbenchTest::savesWhatTheConverterWrites() {
         return calculator ? WithoutComment(file) : file;
     };
     QCOMPARE(RunProgram({.arguments = Encoded(arguments + output + QStringList{input}),
-                         .folder = dir_->path()})
+                         .folder = session_->dir.path()})
                  .exitCode,
              0);
     QCOMPARE(bytes, convertedBytes());
@@ -326,7 +319,7 @@ void WorkbenchTest::savesWhatTheConverterWrites() {
     QCOMPARE(copied.takeLast(), input);
     QVERIFY(QFile::remove(converted));
     QCOMPARE(RunProgram({.arguments = Encoded(copied + output + QStringList{input}),
-                         .folder = dir_->path()})
+                         .folder = session_->dir.path()})
                  .exitCode,
              0);
     QCOMPARE(bytes, convertedBytes());
@@ -357,10 +350,10 @@ void WorkbenchTest::maskIsAFifthView() {
 
     // A calculator's picture is a whole rendition: the mask goes to BIN, C or assembly.
     MainForm->SaveDialog->selectNameFilter(QStringLiteral("TI-89 picture variables (*.89i *.89g)"));
-    modal_->fileAnswers.push_back(path(QStringLiteral("ship.89i")));
+    session_->modal.fileAnswers.push_back(path(QStringLiteral("ship.89i")));
     MainForm->Save1->trigger();
-    QCOMPARE(modal_->boxes.size(), std::size_t(1));
-    QCOMPARE(modal_->boxes[0].text, MessageText(Message::CalculatorWholePicture));
+    QCOMPARE(session_->modal.boxes.size(), std::size_t(1));
+    QCOMPARE(session_->modal.boxes[0].text, MessageText(Message::CalculatorWholePicture));
     QVERIFY(!QFile::exists(path(QStringLiteral("ship.89i"))));
 
     // Without the mask its entry goes, and the view falls back to the picture as loaded.
@@ -371,14 +364,14 @@ void WorkbenchTest::maskIsAFifthView() {
 }
 
 void WorkbenchTest::optionThatCannotApplyIsToldBesideTheOptions() {
-    open(WriteBmp(dir_->path(), QStringLiteral("ship.bmp"), Photo()));
+    open(WriteBmp(session_->dir.path(), QStringLiteral("ship.bmp"), Photo()));
     const QImage before = MainForm->ImageBW->picture().image();
     MainForm->Options->TilesBox->setChecked(true);
     MainForm->Options->TileWidth->setValue(7);  // 40 is no multiple of 7
     QTRY_VERIFY(!MainForm->Options->ProblemLabel->isHidden());
     QTRY_VERIFY(MainForm->Options->BusyBar->isHidden());
     QVERIFY(MainForm->Options->ProblemLabel->text().contains(QLatin1String("7")));
-    QVERIFY(modal_->boxes.empty());  // no box on every step of a spin box
+    QVERIFY(session_->modal.boxes.empty());  // no box on every step of a spin box
     QCOMPARE(MainForm->ImageBW->picture().image(), before);
 
     apply([](OptionsPanel& o) { o.TileWidth->setValue(8); });
@@ -429,11 +422,11 @@ void WorkbenchTest::newestRequestWinsAndCancelDropsAll() {
 }
 
 void WorkbenchTest::saveNameFollowsTheFilter() {
-    open(WriteBmp(dir_->path(), QStringLiteral("ship.bmp"), Photo()));
+    open(WriteBmp(session_->dir.path(), QStringLiteral("ship.bmp"), Photo()));
     MainForm->ComboBox->setCurrentIndex(2);
     MainForm->ComboBoxChange(MainForm->ComboBox);
     QFileDialog* save = MainForm->SaveDialog;
-    save->setDirectory(dir_->path());
+    save->setDirectory(session_->dir.path());
     for (const auto& [filter, name] :
          {std::pair{"C header (*.h)", "ship.g4.h"},
           std::pair{"Assembly source (*.asm)", "ship.g4.asm"},
