@@ -98,30 +98,47 @@ void PackPlaneBitsPortable(int begin, int width, const std::array<std::uint8_t*,
 
 #if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
 #define PENUMBRIX_AVX2_PLANE_BITS 1
-// Eight 32-bit pixels' brightness, one a 32-bit lane: the channels summed by two
-// multiply-adds, then the same multiply and shift as BrightnessOfSum.
-__attribute__((target("avx2"))) inline __m256i Brightness8Avx2(const QRgb* in) {
+// Eight pixels' brightness, one a 32-bit lane: the channels summed by two multiply-adds, then
+// the same multiply and shift as BrightnessOfSum. 24-bit pixels are spread to 32-bit lanes by
+// two 16-byte loads of four pixels each; the second reads four bytes past the eighth pixel.
+template <int kBytes>
+__attribute__((target("avx2"))) inline __m256i Brightness8Avx2(const uchar* in) {
+    __m256i p;
+    if constexpr (kBytes == 4) {
+        p = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(in));
+    } else {
+        const __m256i spread =
+            _mm256_setr_epi8(0, 1, 2, -1, 3, 4, 5, -1, 6, 7, 8, -1, 9, 10, 11, -1, 0, 1, 2, -1, 3,
+                             4, 5, -1, 6, 7, 8, -1, 9, 10, 11, -1);
+        const __m256i halves = _mm256_inserti128_si256(
+            _mm256_castsi128_si256(_mm_loadu_si128(reinterpret_cast<const __m128i*>(in))),
+            _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + 12)), 1);
+        p = _mm256_shuffle_epi8(halves, spread);
+    }
     const __m256i channels = _mm256_set1_epi32(0x00010101);  // blue, green, red; not alpha
-    const __m256i p = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(in));
     const __m256i sum = _mm256_madd_epi16(_mm256_maddubs_epi16(p, channels), _mm256_set1_epi16(1));
     return _mm256_srli_epi32(_mm256_mullo_epi32(sum, _mm256_set1_epi32(0xAAAB)), 17);
 }
 
-// Thirty-two 32-bit pixels at a time: their brightness packed to bytes in pixel order,
-// inverted, each run of eight reversed so that the first pixel lands in the top bit, and bit k
-// of every byte taken by one movemask. Gives the pixels done, a multiple of 32.
-__attribute__((target("avx2"))) int PackPlaneBits32Avx2(const QRgb* in, int width,
-                                                        const std::array<std::uint8_t*, 3>& bits) {
+// Thirty-two pixels of kBytes bytes at a time: their brightness packed to bytes in pixel
+// order, inverted, each run of eight reversed so that the first pixel lands in the top bit, and
+// bit k of every byte taken by one movemask. Gives the pixels done, a multiple of 32; a 24-bit
+// row keeps two pixels after the last run, for the loads that read past it.
+template <int kBytes>
+__attribute__((target("avx2"))) int PackPlaneBitsAvx2(const uchar* row, int width,
+                                                      const std::array<std::uint8_t*, 3>& bits) {
+    constexpr int kSpare = kBytes == 3 ? 2 : 0;
     const __m256i order = _mm256_setr_epi32(0, 4, 1, 5, 2, 6, 3, 7);
     const __m256i reverse = _mm256_setr_epi8(7, 6, 5, 4, 3, 2, 1, 0, 15, 14, 13, 12, 11, 10, 9, 8,
                                              7, 6, 5, 4, 3, 2, 1, 0, 15, 14, 13, 12, 11, 10, 9, 8);
     int x = 0;
-    for (; x + 32 <= width; x += 32) {
+    for (; x + 32 + kSpare <= width; x += 32) {
+        const uchar* in = row + std::size_t(x) * kBytes;
         // The packs interleave the 128-bit lanes; the permutation puts the pixels back in order.
-        const __m256i lo =
-            _mm256_packus_epi32(Brightness8Avx2(in + x), Brightness8Avx2(in + x + 8));
-        const __m256i hi =
-            _mm256_packus_epi32(Brightness8Avx2(in + x + 16), Brightness8Avx2(in + x + 24));
+        const __m256i lo = _mm256_packus_epi32(Brightness8Avx2<kBytes>(in),
+                                               Brightness8Avx2<kBytes>(in + 8 * kBytes));
+        const __m256i hi = _mm256_packus_epi32(Brightness8Avx2<kBytes>(in + 16 * kBytes),
+                                               Brightness8Avx2<kBytes>(in + 24 * kBytes));
         const __m256i b = _mm256_permutevar8x32_epi32(_mm256_packus_epi16(lo, hi), order);
         const __m256i inks =
             _mm256_shuffle_epi8(_mm256_xor_si256(b, _mm256_set1_epi8(-1)), reverse);
@@ -284,19 +301,21 @@ bool RenditionRowConverter::packsPlaneBits() const {
 
 void RenditionRowConverter::packPlaneBits(const uchar* row, int width,
                                           const std::array<std::uint8_t*, 3>& bits) const {
-    if (layout_ == Layout::Rgb24) {
-        PackPlaneBitsPortable(0, width, bits, [row](int x) {
+    const bool rgb24 = layout_ == Layout::Rgb24;
+    int done = 0;
+#ifdef PENUMBRIX_AVX2_PLANE_BITS
+    if (HasAvx2()) {
+        done =
+            rgb24 ? PackPlaneBitsAvx2<3>(row, width, bits) : PackPlaneBitsAvx2<4>(row, width, bits);
+    }
+#endif
+    if (rgb24) {
+        PackPlaneBitsPortable(done, width, bits, [row](int x) {
             return unsigned(row[3 * x]) + row[3 * x + 1] + row[3 * x + 2];
         });
         return;
     }
     const auto* in = reinterpret_cast<const QRgb*>(row);
-    int done = 0;
-#ifdef PENUMBRIX_AVX2_PLANE_BITS
-    if (HasAvx2()) {
-        done = PackPlaneBits32Avx2(in, width, bits);
-    }
-#endif
     PackPlaneBitsPortable(done, width, bits, [in](int x) {
         const QRgb p = in[x];
         return (p & 0xFF) + ((p >> 8) & 0xFF) + ((p >> 16) & 0xFF);
