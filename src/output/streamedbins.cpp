@@ -119,21 +119,33 @@ void StreamedBins::write(std::span<const BinTarget> targets, const BinTargetEven
     const int w = header.width;
     const int h = header.height;
     BmpRowReader reader(*bitmap_.file, 0, header);
+    TargetStreams streams(targets, w, h);
+    // In the plain tone, direct colour goes straight to the planes' bits, shared by every mode:
+    // from the rows as stored where the converter reads them so, else from decoded rows.
+    const QImage::Format stored = reader.storedFormat();
+    const RenditionRowConverter storedRows(
+        stored == QImage::Format_Invalid ? header.format : stored, header.colors, tone_);
     const RenditionRowConverter converter(header.format, header.colors, tone_);
+    const std::size_t planeBytes = std::size_t(PictureBinBytesPerRow(w));
+    std::vector<std::uint8_t> planeBits(3 * planeBytes);
+    const std::array<std::uint8_t*, 3> bits{planeBits.data(), planeBits.data() + planeBytes,
+                                            planeBits.data() + 2 * planeBytes};
+    if (stored != QImage::Format_Invalid && storedRows.packsPlaneBits()) {
+        reader.readStoredRows(h, [&](const uchar* row) {  // a short file raises here
+            storedRows.packPlaneBits(row, w, bits);
+            streams.putPlaneBits({bits[0], bits[1], bits[2]});
+        });
+        streams.close(events);
+        return;
+    }
+
     const int batchRows =
         int(std::clamp<qint64>(kBatchBytes / std::max<qint64>(rowBytes_, 1), 1, h));
     std::vector<uchar> rows(std::size_t(rowBytes_) * batchRows);
-    // In the plain tone, direct colour goes straight to the planes' bits, shared by every mode.
     const bool packs = converter.packsPlaneBits();
     std::vector<std::uint8_t> levelRows(packs ? 0 : 3 * std::size_t(w));
     const std::array<std::uint8_t*, 3> levelRow{levelRows.data(), levelRows.data() + w,
                                                 levelRows.data() + 2 * std::size_t(w)};
-    const std::size_t planeBytes = std::size_t(PictureBinBytesPerRow(w));
-    std::vector<std::uint8_t> planeBits(packs ? 3 * planeBytes : 0);
-    const std::array<std::uint8_t*, 3> bits{planeBits.data(), planeBits.data() + planeBytes,
-                                            planeBits.data() + 2 * planeBytes};
-
-    TargetStreams streams(targets, w, h);
     for (int y = 0; y < h; y += batchRows) {
         const int count = std::min(batchRows, h - y);
         reader.readRows(rows.data(), qsizetype(rowBytes_), count);  // a short file raises here

@@ -250,14 +250,41 @@ void BmpRowReader::readRows(uchar* dst, qsizetype stride, int count) {
 }
 
 void BmpRowReader::readPlainRows(uchar* dst, qsizetype stride, int count) {
+    const RowKind kind = RowKindOf(header_);
+    const QRgb opaque = header_.masks[3] == 0 ? 0xFF000000u : 0;
+    storedRows(count, [&](const uchar* in) {
+        DecodeRow(kind, in, dst, header_.width, tables_.get(), opaque);
+        dst += stride;
+    });
+}
+
+QImage::Format BmpRowReader::storedFormat() const {
+    if (header_.runLength) {
+        return QImage::Format_Invalid;
+    }
+    switch (RowKindOf(header_)) {
+        case RowKind::Bits24:
+            return QImage::Format_BGR888;
+        case RowKind::Bits32Plain:
+            return QImage::Format_RGB32;
+        default:
+            return QImage::Format_Invalid;
+    }
+}
+
+void BmpRowReader::readStoredRows(int count, const std::function<void(const uchar*)>& row) {
+    count = std::min(count, header_.height - next_);
+    if (count > 0) {
+        storedRows(count, row);
+    }
+}
+
+void BmpRowReader::storedRows(int count, const std::function<void(const uchar*)>& row) {
     const int h = header_.height;
     const qint64 batchRows = std::max<qint64>(1, kBatchBytes / rowBytes_);
     if (batch_.empty()) {
         batch_.resize(size_t(std::min<qint64>(batchRows, h) * rowBytes_));
     }
-    const RowKind kind = RowKindOf(header_);
-    const QRgb opaque = header_.masks[3] == 0 ? 0xFF000000u : 0;
-
     int done = 0;
     while (done < count) {
         const int n = int(std::min<qint64>(batchRows, count - done));
@@ -267,9 +294,7 @@ void BmpRowReader::readPlainRows(uchar* dst, qsizetype stride, int count) {
         readAt(header_.dataStart + qint64(firstStored) * rowBytes_, batch_.data(),
                qint64(n) * rowBytes_);
         for (int i = 0; i < n; ++i) {
-            const uchar* in = batch_.data() + (header_.topDown ? i : n - 1 - i) * rowBytes_;
-            DecodeRow(kind, in, dst + qsizetype(done + i) * stride, header_.width, tables_.get(),
-                      opaque);
+            row(batch_.data() + (header_.topDown ? i : n - 1 - i) * rowBytes_);
         }
         done += n;
     }

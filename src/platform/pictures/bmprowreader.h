@@ -2,7 +2,9 @@
 // 8-bit colour indexes for a picture with a colour table, 32-bit colours for the rest.
 #pragma once
 
+#include <QImage>
 #include <QtGlobal>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -27,10 +29,20 @@ public:
     // bytes than the file had when its header was read.
     void readRows(uchar* dst, qsizetype stride, int count);
 
+    // The layout of the stored rows when they can be read as they are: BGR888 for 24-bit pixels,
+    // RGB32 for 32-bit ones with the plain masks (whose fourth byte is then not alpha, nor
+    // made opaque); Format_Invalid for any other picture.
+    QImage::Format storedFormat() const;
+    // The next `count` rows as the file stores them, in storedFormat(), top down: `row` is given
+    // each in turn, valid only during its call. Raises as readRows does.
+    void readStoredRows(int count, const std::function<void(const uchar*)>& row);
+
     int rowsRead() const { return next_; }
 
 private:
     void readPlainRows(uchar* dst, qsizetype stride, int count);
+    // The batches of stored rows, each row to `row` top down.
+    void storedRows(int count, const std::function<void(const uchar*)>& row);
     void decodeRunLength(uchar* dst, qsizetype stride);
     void readAt(qint64 offset, uchar* dst, qint64 size);
 
