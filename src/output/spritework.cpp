@@ -77,7 +77,13 @@ QSize SpriteSize(QSize size, const SpriteWork& work) {
     return work.fit.isValid() ? FittedSize(size, work.fit) : size;
 }
 
-Sprite MakeSprite(Picture loaded, const SpriteWork& work, const std::vector<TGrayMode>& modes) {
+Sprite MakeSprite(Picture loaded, const SpriteWork& work, const std::vector<TGrayMode>& modes,
+                  const std::function<bool()>& stopped) {
+    const auto step = [&] {
+        if (stopped && stopped()) {
+            throw EAbort(QString());  // nothing to tell: a newer request took its place
+        }
+    };
     Sprite sprite;
     if (loaded.width() <= 0 || loaded.height() <= 0) {
         sprite.width = loaded.width();
@@ -92,6 +98,7 @@ Sprite MakeSprite(Picture loaded, const SpriteWork& work, const std::vector<TGra
     loaded = Picture();
     picture = Framed(std::move(picture), work);
     Q_ASSERT(picture.size() == size);
+    step();
     sprite.width = picture.width();
     sprite.height = picture.height();
     if (work.tiles.isValid()) {
@@ -103,6 +110,7 @@ Sprite MakeSprite(Picture loaded, const SpriteWork& work, const std::vector<TGra
     if (work.background) {
         picture = OverBackground(picture, *work.background);
     }
+    step();
     const auto asked = [&](TGrayMode mode) {
         return std::find(modes.begin(), modes.end(), mode) != modes.end();
     };
@@ -115,10 +123,12 @@ Sprite MakeSprite(Picture loaded, const SpriteWork& work, const std::vector<TGra
         }
     } else {
         for (TGrayMode mode : modes) {
+            step();
             sprite.renditions.of(mode) =
                 Picture::bitmap(DitheredRendition(picture, mode, work.dither, work.tone));
         }
     }
+    step();
     FinishRenditions(sprite, work, modes);
     return sprite;
 }

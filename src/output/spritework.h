@@ -9,6 +9,7 @@
 #include <QRect>
 #include <QRgb>
 #include <QSize>
+#include <functional>
 #include <optional>
 #include <vector>
 
@@ -53,8 +54,10 @@ struct Sprite {
 };
 
 // Raises what the conversion raises (EInvalidOperation for an icon or metafile), and the
-// tile sheet's complaint when the fitted size is not a multiple of the tile size.
-Sprite MakeSprite(Picture loaded, const SpriteWork& work, const std::vector<TGrayMode>& modes);
+// tile sheet's complaint when the fitted size is not a multiple of the tile size. `stopped`,
+// asked between the steps, ends the work early with EAbort once it says true.
+Sprite MakeSprite(Picture loaded, const SpriteWork& work, const std::vector<TGrayMode>& modes,
+                  const std::function<bool()>& stopped = {});
 
 // The size a picture of `size` has after the work: cropped, then fitted, filled or padded, or
 // as it is; a picture without pixels keeps its size. Raises Exception when the crop does not

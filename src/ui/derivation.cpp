@@ -37,7 +37,8 @@ void Derivation::start(Job job) {
         std::exception_ptr error;
         try {
             sprite = MakeSprite(std::exchange(job.loaded, Picture()), job.work,
-                                {kRenditionModes.begin(), kRenditionModes.end()});
+                                {kRenditionModes.begin(), kRenditionModes.end()},
+                                [this, number = job.number] { return newest_ != number; });
         } catch (...) {
             error = std::current_exception();
         }

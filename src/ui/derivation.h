@@ -1,11 +1,12 @@
 // The renditions of a picture with the workbench's options, made off the interface thread so
 // that the window never freezes on a large picture. One derivation runs at a time; a newer
-// request replaces one that has not started, and makes the result of one already running
-// stale: it is dropped, never shown.
+// request replaces one that has not started, and stops one already running at its next step
+// (its result, if it comes, is dropped, never shown).
 #pragma once
 
 #include <QObject>
 #include <QThreadPool>
+#include <atomic>
 #include <exception>
 #include <optional>
 
@@ -42,6 +43,6 @@ private:
 
     QThreadPool pool_;
     std::optional<Job> waiting_;
-    quint64 newest_ = 0;
+    std::atomic<quint64> newest_ = 0;  // read by the running work, to stop when outdated
     bool running_ = false;
 };

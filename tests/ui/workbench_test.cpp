@@ -16,6 +16,7 @@
 
 #include "app/startup.h"
 #include "output/spritework.h"
+#include "platform/errors/exceptions.h"
 #include "platform/errors/messages.h"
 #include "programrun.h"
 #include "ui/derivation.h"
@@ -414,6 +415,10 @@ void WorkbenchTest::newestRequestWinsAndCancelDropsAll() {
     QTRY_VERIFY(!derivation.busy());
     QTest::qWait(20);
     QCOMPARE(derived.size(), std::size_t(1));
+
+    // The work itself stops at its next step once outdated.
+    QVERIFY_THROWS_EXCEPTION(EAbort,
+                             MakeSprite(picture, first, {gmBW, gmG4, gmG8}, [] { return true; }));
 
     SpriteWork refused;
     refused.tiles = QSize(7, 7);
