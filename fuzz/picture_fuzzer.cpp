@@ -38,7 +38,8 @@ void Ignore(QtMsgType type, const QMessageLogContext&, const QString& message) {
     }
 }
 
-// The rows of a decoded bitmap once more, a row a call: the same as the picture's.
+// The rows of a decoded bitmap once more, a row a call: the same as the picture's; and the
+// rows as stored, where the reader gives them so, of the same colours.
 void CheckRowByRow(const QByteArray& bytes, const QImage& image) {
     QBuffer buffer;
     buffer.setData(bytes);
@@ -52,6 +53,26 @@ void CheckRowByRow(const QByteArray& bytes, const QImage& image) {
         if (std::memcmp(row.data(), image.constScanLine(y), rowBytes) != 0) {
             std::abort();
         }
+    }
+    BmpRowReader stored(buffer, 0, header);
+    const QImage::Format format = stored.storedFormat();
+    if (format == QImage::Format_Invalid) {
+        return;
+    }
+    int y = 0;
+    stored.readStoredRows(image.height(), [&](const uchar* in) {
+        const QImage row(in, image.width(), 1,
+                         qsizetype(image.width()) * (format == QImage::Format_BGR888 ? 3 : 4),
+                         format);  // a view
+        for (int x = 0; x < image.width(); ++x) {
+            if (((row.pixel(x, 0) ^ image.pixel(x, y)) & RGB_MASK) != 0) {  // alpha aside
+                std::abort();
+            }
+        }
+        ++y;
+    });
+    if (y != image.height()) {
+        std::abort();
     }
 }
 
