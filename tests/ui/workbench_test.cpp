@@ -49,33 +49,20 @@ QByteArray WithoutComment(QByteArray bytes) {
     return bytes;
 }
 
-// A converter's words split as a POSIX shell splits the window's command line, for the words
-// it writes: plain, or in single quotes with '\'' inside.
+// The words that a POSIX shell makes of a command line.
 QStringList ShellWords(const QString& line) {
+    const Outcome shell =
+        RunProgram({.arguments = Encoded(QStringList{QStringLiteral("-c"),
+                                                     "set -- " + line + "; printf '%s\\0' \"$@\""}),
+                    .program = QStringLiteral("sh")});
+    if (shell.exitCode != 0) {
+        return {};
+    }
     QStringList words;
-    QString word;
-    bool quoted = false;
-    bool any = false;
-    for (int i = 0; i < line.size(); ++i) {
-        const QChar c = line[i];
-        if (c == QLatin1Char('\'')) {
-            quoted = !quoted;
-            any = true;
-        } else if (!quoted && c == QLatin1Char('\\') && i + 1 < line.size()) {
-            word += line[++i];
-        } else if (!quoted && c == QLatin1Char(' ')) {
-            if (any || !word.isEmpty()) {
-                words << word;
-            }
-            word.clear();
-            any = false;
-        } else {
-            word += c;
-        }
+    for (const QByteArray& word : shell.out.split('\0')) {
+        words << QFile::decodeName(word);
     }
-    if (any || !word.isEmpty()) {
-        words << word;
-    }
+    words.removeLast();  // after the last word's end
     return words;
 }
 
@@ -282,7 +269,7 @@ void WorkbenchTest::savesWhatTheConverterWrites() {
     QFETCH(QString, filter);
     QFETCH(QStringList, arguments);
     QFETCH(QString, written);
-    const QString input = path(QStringLiteral("photo.png"));
+    const QString input = path(QStringLiteral("it's a photo.png"));  // quoted for the shell
     QVERIFY(Photo().save(input, "PNG"));
     open(input);
     apply(setting);
