@@ -122,22 +122,23 @@ void StreamedBins::write(std::span<const BinTarget> targets, const BinTargetEven
     TargetStreams streams(targets, w, h);
     // In the plain tone, direct colour goes straight to the planes' bits, shared by every mode:
     // from the rows as stored where the converter reads them so, else from decoded rows.
-    const QImage::Format stored = reader.storedFormat();
-    const RenditionRowConverter storedRows(
-        stored == QImage::Format_Invalid ? header.format : stored, header.colors, tone_);
-    const RenditionRowConverter converter(header.format, header.colors, tone_);
     const std::size_t planeBytes = std::size_t(PictureBinBytesPerRow(w));
     std::vector<std::uint8_t> planeBits(3 * planeBytes);
     const std::array<std::uint8_t*, 3> bits{planeBits.data(), planeBits.data() + planeBytes,
                                             planeBits.data() + 2 * planeBytes};
-    if (stored != QImage::Format_Invalid && storedRows.packsPlaneBits()) {
-        reader.readStoredRows(h, [&](const uchar* row) {  // a short file raises here
-            storedRows.packPlaneBits(row, w, bits);
-            streams.putPlaneBits({bits[0], bits[1], bits[2]});
-        });
-        streams.close(events);
-        return;
+    if (const QImage::Format stored = reader.storedFormat(); stored != QImage::Format_Invalid) {
+        const RenditionRowConverter asStored(stored, {}, tone_);
+        if (asStored.packsPlaneBits()) {
+            reader.readStoredRows(h, [&](const uchar* row) {  // a short file raises here
+                asStored.packPlaneBits(row, w, bits);
+                streams.putPlaneBits({bits[0], bits[1], bits[2]});
+            });
+            streams.close(events);
+            return;
+        }
     }
+
+    const RenditionRowConverter converter(header.format, header.colors, tone_);
 
     const int batchRows =
         int(std::clamp<qint64>(kBatchBytes / std::max<qint64>(rowBytes_, 1), 1, h));

@@ -1,6 +1,5 @@
 #include "ui/derivation.h"
 
-#include <new>
 #include <utility>
 
 Derivation::Derivation(QObject* parent) : QObject(parent) {

@@ -298,6 +298,10 @@ std::array<ImageView*, 5> TMainForm::views() const {
     return {ImageOrg, ImageBW, ImageG4, ImageG8, ImageMask};
 }
 
+QSize TMainForm::shownPictures() const {
+    return ImageOrg->shownSize().expandedTo(ImageBW->shownSize());
+}
+
 std::optional<TGrayMode> TMainForm::selectedMode() const {
     const int entry = ComboBox->currentIndex();
     if (entry < 0 || entry >= int(kSelectorEntries.size())) {
@@ -488,7 +492,7 @@ void TMainForm::setZoom(int factor) {
     }
     // Before any picture the window keeps its start-up size.
     if (ComboBox->currentIndex() >= 0) {
-        fitClientTo(ImageOrg->shownSize().expandedTo(ImageBW->shownSize()));
+        fitClientTo(shownPictures());
     }
 }
 
@@ -539,7 +543,7 @@ void TMainForm::derived(const Sprite& sprite, const SpriteWork& work) {
     document_.size = QSize(sprite.width, sprite.height);
     document_.work = work;
     showRenditions();
-    fitClientTo(ImageOrg->shownSize().expandedTo(ImageBW->shownSize()));
+    fitClientTo(shownPictures());
     Options->setProblem({});
     StatusBar->setSimpleText(MessageText(Message::ConvertingToGrayscaleDone));
 }

@@ -116,6 +116,9 @@ private:
     // The view of a mode: ImageOrg for gmOriginal, else its rendition's.
     ImageView* viewOf(TGrayMode mode) const;
     std::array<ImageView*, 5> views() const;
+    // What the views need to show the picture and its renditions, which the options may have
+    // made larger.
+    QSize shownPictures() const;
     // Shows renditions (and a mask) that a conversion made.
     void showRenditions();
     void derived(const Sprite& sprite, const SpriteWork& work);
