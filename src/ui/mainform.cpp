@@ -619,10 +619,11 @@ Calculator TMainForm::saveCalculator() const {
 }
 
 void TMainForm::offerSaveName() {
-    if (document_.fileName.isEmpty()) {
+    const OutputFormat format = saveFormat();
+    // No calculator file holds a mask: its save is refused, so no name is offered for one.
+    if (document_.fileName.isEmpty() || (maskSelected() && format == OutputFormat::Var)) {
         return;
     }
-    const OutputFormat format = saveFormat();
     const TGrayMode mode = selectedMode().value_or(gmBW);
     if (maskSelected()) {
         SaveDialog->selectFile(MaskFileName(document_.fileName, format));

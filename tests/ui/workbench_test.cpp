@@ -429,6 +429,19 @@ void WorkbenchTest::saveNameFollowsTheFilter() {
         emit save->filterSelected(QLatin1String(filter));
         QCOMPARE(QFileInfo(save->selectedFiles().value(0)).fileName(), QLatin1String(name));
     }
+
+    // The mask's name for the formats that hold one; for a calculator's none of ours (the
+    // dialog keeps the name with the filter's extension), as its save is refused.
+    apply([](OptionsPanel& o) { o.MaskBox->setChecked(true); });
+    MainForm->ComboBox->setCurrentIndex(4);
+    MainForm->ComboBoxChange(MainForm->ComboBox);
+    for (const auto& [filter, name] :
+         {std::pair{"C header (*.h)", "ship.mask.h"},
+          std::pair{"TI-89 picture variables (*.89i *.89g)", "ship.mask.89i"}}) {
+        save->selectNameFilter(QLatin1String(filter));
+        emit save->filterSelected(QLatin1String(filter));
+        QCOMPARE(QFileInfo(save->selectedFiles().value(0)).fileName(), QLatin1String(name));
+    }
 }
 
 QTEST_MAIN(WorkbenchTest)
