@@ -5,6 +5,8 @@
 #include <QFileInfo>
 #include <QThread>
 #include <algorithm>
+#include <chrono>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <system_error>
@@ -25,86 +27,130 @@ namespace {
 // renditions together; spare room for one more.
 constexpr int kUnfinishedFilesPerInput = int(kRenditionModes.size()) + 1;
 
+// Inputs done that a worker holds untold while their new files wait to be flushed and put in
+// place together (HeldSaves): at most so many inputs and files, and for at most so long, so
+// that a batch of large pictures still tells each input soon after it is done.
+constexpr int kInputsPerFlush = 64;
+constexpr int kHeldFiles = 64;
+constexpr std::chrono::milliseconds kTellWithin(250);
+
 // Descriptors that one input may hold at once: its file, its renditions' new files while
 // they are written, the target or folder looked at beside them, and the pipes of a metafile
 // helper; and those the program holds whatever it does.
 constexpr rlim_t kDescriptorsPerInput = kUnfinishedFilesPerInput + 4;
 constexpr rlim_t kDescriptorsOfTheProgram = 16;
 
-// Inputs done that a worker holds untold while their folders wait for one flush together.
-constexpr int kInputsPerFolderFlush = 64;
+// How the descriptor limit is shared: at most as many inputs at once as it lets have their
+// files open, at least one; what is left beside each, up to kHeldFiles, for the new files its
+// worker holds.
+struct DescriptorShares {
+    int workers;
+    int heldFiles;
+};
 
-// At most as many inputs at once as the descriptor limit lets have their files open, at
-// least one.
-int WorkersForDescriptors(int workers) {
+DescriptorShares SharesOfDescriptors(int workers) {
     rlimit limit{};
     if (::getrlimit(RLIMIT_NOFILE, &limit) != 0 || limit.rlim_cur == RLIM_INFINITY) {
-        return workers;
+        return {workers, kHeldFiles};
     }
     const rlim_t spare =
         limit.rlim_cur > kDescriptorsOfTheProgram ? limit.rlim_cur - kDescriptorsOfTheProgram : 0;
-    return int(std::clamp<rlim_t>(spare / kDescriptorsPerInput, 1, rlim_t(workers)));
+    const int shared = int(std::clamp<rlim_t>(spare / kDescriptorsPerInput, 1, rlim_t(workers)));
+    const rlim_t each = spare / rlim_t(shared);
+    const rlim_t held = each > kDescriptorsPerInput ? each - kDescriptorsPerInput : 0;
+    return {shared, int(std::min<rlim_t>(held, kHeldFiles))};
 }
 
 // Runs every input on `workers` threads, this one among them, and gives each one's tally.
 // Each worker takes the next input. Its claims are made as it is taken, so in the order of
 // the inputs; it then waits only for earlier inputs that write the same files.
-std::vector<Tally> RunInputs(BatchShared& shared, int total, int workers) {
+std::vector<Tally> RunInputs(BatchShared& shared, int total, DescriptorShares shares) {
+    const int workers = shares.workers;
     std::vector<Tally> tallies(total);
     std::mutex taking;
     int next = 0;
-    const auto work = [&] {
-        // The folders of a worker's inputs are flushed together, and only then are the inputs
-        // told done (a note for each file written is told before, so not with --verbose).
-        FolderFlushes flushes;
-        std::vector<int> untold;
-        const auto tell = [&] {
-            for (const auto& [input, message] : flushes.flush()) {
-                shared.messages.failure(input, InputName(shared.options.inputs[input]), message);
-                tallies[input].succeeded = false;
-            }
-            for (const int input : std::exchange(untold, {})) {
-                shared.messages.finish(input);
-            }
-        };
+    // What a worker holds: its inputs' new files (not with --verbose, whose note for each file
+    // is told as it is written) and the inputs that are told done once those are in place.
+    struct Held {
+        HeldSaves files;
+        std::vector<int> inputs;
+        std::chrono::steady_clock::time_point since;  // when the first of them was started
+    };
+    const auto tell = [&](HeldSaves& files, std::vector<int>& inputs) {
+        for (const HeldSaves::Failure& failure : files.finish()) {
+            const int input = failure.owner;
+            shared.messages.failure(
+                input,
+                failure.file.isEmpty() ? InputName(shared.options.inputs[input]) : failure.file,
+                failure.message);
+            tallies[input].succeeded = false;
+            tallies[input].filesWritten -= failure.lost ? 1 : 0;
+        }
+        std::sort(inputs.begin(), inputs.end());
+        for (const int input : std::exchange(inputs, {})) {
+            shared.messages.finish(input);
+        }
+    };
+    const auto work = [&](Held& held) {
         for (;;) {
             std::unique_ptr<InputJob> job;
             int i = total;
+            int files = 0;
             {
                 const std::lock_guard lock(taking);
                 if (next < total) {
                     i = next++;
-                    job = std::make_unique<InputJob>(shared, i,
-                                                     shared.options.verbose ? nullptr : &flushes);
-                    shared.claims.claim(i, job->claims());
+                    job = std::make_unique<InputJob>(shared, i);
+                    const QList<QByteArray> claims = job->claims();
+                    files = int(claims.size()) / 2;  // two keys for each file
+                    shared.claims.claim(i, claims);
                 }
             }
             if (!job) {
-                tell();
-                return;
+                return;  // what it holds ends with what the others hold, together
+            }
+            // Room for the input's files among those held, or none held while it runs.
+            if (held.files.size() + files > shares.heldFiles) {
+                tell(held.files, held.inputs);
+            }
+            if (!shared.options.verbose && files <= shares.heldFiles) {
+                job->holdFilesIn(&held.files);
             }
             shared.claims.awaitEarlier(i);
+            const auto started = std::chrono::steady_clock::now();
             tallies[i] = job->run();
             job.reset();
             shared.claims.finish(i);
-            untold.push_back(i);
-            if (int(untold.size()) >= kInputsPerFolderFlush) {
-                tell();
+            const auto now = std::chrono::steady_clock::now();
+            if (held.inputs.empty()) {
+                held.since = started;
+            }
+            held.inputs.push_back(i);
+            if (int(held.inputs.size()) >= kInputsPerFlush || now - held.since >= kTellWithin) {
+                tell(held.files, held.inputs);
             }
         }
     };
+    std::vector<Held> held(workers);
     std::vector<std::thread> threads;
     try {
         while (int(threads.size()) + 1 < workers) {
-            threads.emplace_back(work);
+            threads.emplace_back(work, std::ref(held[threads.size() + 1]));
         }
     } catch (const std::system_error&) {
         // Fewer threads than asked for: those there are do the work.
     }
-    work();
+    work(held[0]);
     for (std::thread& thread : threads) {
         thread.join();
     }
+    HeldSaves files;
+    std::vector<int> inputs;
+    for (Held& h : held) {
+        files.take(h.files);
+        inputs.insert(inputs.end(), h.inputs.begin(), h.inputs.end());
+    }
+    tell(files, inputs);
     return tallies;
 }
 
@@ -143,8 +189,8 @@ int RunBatch(const CliOptions& options, Console& console) {
     }
     const int total = static_cast<int>(options.inputs.size());
     const int jobs = options.jobs > 0 ? options.jobs : QThread::idealThreadCount();
-    const int workers = WorkersForDescriptors(std::clamp(jobs, 1, std::max(total, 1)));
-    MakeRoomForUnfinishedFiles(workers * kUnfinishedFilesPerInput);
+    const DescriptorShares shares = SharesOfDescriptors(std::clamp(jobs, 1, std::max(total, 1)));
+    MakeRoomForUnfinishedFiles(shares.workers * (kUnfinishedFilesPerInput + shares.heldFiles));
 
     QStringList names;
     for (const QString& input : options.inputs) {
@@ -169,7 +215,7 @@ int RunBatch(const CliOptions& options, Console& console) {
                        OutputClaims(total, tellLoss),
                        PictureBudget(inputsBound),
                        bank.get()};
-    Totals totals = TotalsOf(RunInputs(shared, total, workers), messages, shared.claims);
+    Totals totals = TotalsOf(RunInputs(shared, total, shares), messages, shared.claims);
     bool bankFailed = false;
     if (bank) {
         const BanksWritten banks =

@@ -199,17 +199,20 @@ void InputJob::wrote(const QString& path) {
 }
 
 // Each file is checked again as it takes its place, by the file really there; a refusal is
-// the input's failure.
+// the input's failure. A held file takes its place after the job is gone.
 FilePlacing InputJob::placing(const QString& path) {
-    return [this, path](const FileInPlacing& file) {
+    if (held_ != nullptr) {
+        OutputClaims& claims = shared_.claims;
+        const int input = index_;
+        return {
+            [&claims, input, path](const FileInPlacing& file) { claims.place(input, path, file); },
+            held_, index_, Named(path)};
+    }
+    return {[this, path](const FileInPlacing& file) {
         const QString blame = std::exchange(blame_, InputName(input_));
         shared_.claims.place(index_, path, file);
-        if (folderFlushes_ != nullptr && !file.folder.isEmpty()) {
-            folderFlushes_->add(file.folder, index_);
-            file.takeFolderFlush();
-        }
         blame_ = blame;
-    };
+    }};
 }
 
 void InputJob::countIfEmpty(int width, int height) {

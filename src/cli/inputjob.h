@@ -49,18 +49,18 @@ struct Tally {
 
 class InputJob {
 public:
-    // `folderFlushes`, when given, takes the flushes of the folders that the input's files are
-    // put in: the caller flushes them before the input's success is told.
-    InputJob(BatchShared& shared, int index, FolderFlushes* folderFlushes = nullptr)
-        : folderFlushes_(folderFlushes),
-          options_(shared.options),
+    InputJob(BatchShared& shared, int index)
+        : options_(shared.options),
           console_(shared.messages, index),
           shared_(shared),
           index_(index),
           input_(shared.options.inputs[index]) {}
 
-    // The files this input will write, as keys for OutputClaims.
+    // The files this input will write, as keys for OutputClaims: two for each.
     QList<QByteArray> claims() const;
+    // `held` takes the last steps of the input's new files: the caller ends them
+    // (HeldSaves::finish) before the input's success is told.
+    void holdFilesIn(HeldSaves* held) { held_ = held; }
     // Converts or describes the input, reporting a failure against the file it concerns.
     Tally run();
 
@@ -80,7 +80,7 @@ private:
     FilePlacing placing(const QString& path);
     void countIfEmpty(int width, int height);
 
-    FolderFlushes* folderFlushes_;
+    HeldSaves* held_ = nullptr;
     const CliOptions& options_;
     InputMessages console_;
     BatchShared& shared_;

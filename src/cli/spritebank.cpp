@@ -76,13 +76,14 @@ QStringList TableNames(const QString& table, OutputFormat format) {
 
 void WriteBankFile(const QString& path, const QByteArray& bytes,
                    const QHash<QByteArray, QString>& inputFiles) {
-    WriteWholeFile(path, bytes, PictureMemoryLimit(), [&](const FileInPlacing& placing) {
-        const QByteArray there = placing.there();
-        if (const auto input = inputFiles.constFind(there); input != inputFiles.cend()) {
-            throw Exception(SameFileText(path, *input));
-        }
-        placing.put();
-    });
+    WriteWholeFile(path, bytes, PictureMemoryLimit(), {[&](const FileInPlacing& placing) {
+                       const QByteArray there = placing.there();
+                       if (const auto input = inputFiles.constFind(there);
+                           input != inputFiles.cend()) {
+                           throw Exception(SameFileText(path, *input));
+                       }
+                       placing.put();
+                   }});
 }
 
 }  // namespace

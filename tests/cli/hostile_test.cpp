@@ -633,8 +633,8 @@ TEST_P(HostileSignal, RemovesTheNewFileAndEndsWithTheSignal) {
     EXPECT_EQ(f.read("example.g4.bin"), kOld);
 }
 
-// Interrupted while two inputs save at once, in two threads, each with all three of its
-// renditions begun: all six new files go, the old file stays.
+// Interrupted while two inputs, converted at once in two threads, have all three of their
+// renditions written and waiting to be flushed: all six new files go, the old file stays.
 TEST_P(HostileSignal, RemovesTheNewFilesOfEveryInputSavingAtOnce) {
     QTemporaryDir dir;
     ASSERT_TRUE(dir.isValid());
@@ -645,8 +645,7 @@ TEST_P(HostileSignal, RemovesTheNewFilesOfEveryInputSavingAtOnce) {
     Running running({.arguments = {"-q", "-j", "2", "a.bmp", "b.bmp"},
                      .preload = PENUMBRIX_HOLDSAVE,
                      .folder = f.path()});
-    const QByteArray held = "penumbrix-test: save held\n";
-    ASSERT_TRUE(running.awaitError(held + held));
+    ASSERT_TRUE(running.awaitError("penumbrix-test: save held\n"));
     EXPECT_EQ(f.entries().size(), 9u) << "two inputs, the old file and three new files of each";
     running.signal(GetParam());
     const Outcome o = running.finish();

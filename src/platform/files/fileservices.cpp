@@ -7,6 +7,9 @@
 #include <QRandomGenerator>
 #include <algorithm>
 #include <cerrno>
+#include <iterator>
+#include <map>
+#include <set>
 #include <utility>
 
 #include "platform/errors/exceptions.h"
@@ -139,11 +142,33 @@ struct OutputFile::State {
     bool done = false;
     Descriptor fd;
 
+    // A save that did not end is discarded: the target stays as it was.
+    ~State();
     // Opens the target as a plain file, new or `existing`: a new file beside it, or where its
     // folder takes none, the existing file itself to be written over, keeping at most
     // `keepLimit` of its bytes.
     void openPlain(struct stat* existing, qint64 keepLimit);
+    // Every byte on disk, before the file may take the target's place.
+    void flush();
+    // Closes the file and puts it in the target's place; the folder is left to the caller.
+    void place();
 };
+
+OutputFile::State::~State() {
+    if (way == Way::Overwrite && !done && fd.isOpen()) {
+        // The old bytes go back over the blocks that they had: no new space is needed.
+        const UnfinishedFile::Change change = unfinished.change();
+        PutBack(fd.get(), old.constData(), old.size());
+        ::fsync(fd.get());
+    }
+    if (way == Way::Overwrite) {
+        unfinished.release();  // before the old bytes and the descriptor go
+    }
+    fd.close();
+    if (!temp.isEmpty()) {
+        ::unlink(temp.constData());
+    }
+}
 
 OutputFile::OutputFile(const QString& path, qint64 keepLimit, FilePlacing placing)
     : state_(std::make_unique<State>()) {
@@ -203,9 +228,9 @@ void OutputFile::State::openPlain(struct stat* existing, qint64 keepLimit) {
     // needs no new space for them, keeping the old ones to put back if the save fails. An
     // unreadable target fails: its bytes could not be kept.
     Descriptor both = Checked(Open(target, O_RDWR));
-    if (placing) {
+    if (placing.decide) {
         const QByteArray identity = IdentityOf(*existing);
-        placing({[&] { return identity; }, identity, [] {}});
+        placing.decide({[&] { return identity; }, identity, [] {}});
     }
     old = ReadWhole(both.get(), existing->st_size, keepLimit);
     way = Way::Overwrite;
@@ -213,22 +238,58 @@ void OutputFile::State::openPlain(struct stat* existing, qint64 keepLimit) {
     unfinished.trackOverwrite(fd.get(), old);
 }
 
-OutputFile::~OutputFile() {
-    State& s = *state_;
-    if (s.way == State::Way::Overwrite && !s.done && s.fd.isOpen()) {
-        // The old bytes go back over the blocks that they had: no new space is needed.
-        const UnfinishedFile::Change change = s.unfinished.change();
-        PutBack(s.fd.get(), s.old.constData(), s.old.size());
-        ::fsync(s.fd.get());
+void OutputFile::State::flush() {
+    if (way == Way::Overwrite) {
+        const UnfinishedFile::Change change = unfinished.change();
+        if (RetryInterrupted([&] { return ::ftruncate(fd.get(), written); }) != 0) {
+            RaiseInOutError(errno);
+        }
     }
-    if (s.way == State::Way::Overwrite) {
-        s.unfinished.release();  // before the old bytes and the descriptor go
-    }
-    s.fd.close();
-    if (!s.temp.isEmpty()) {
-        ::unlink(s.temp.constData());
+    if (way != Way::Direct && RetryInterrupted([&] { return ::fsync(fd.get()); }) != 0) {
+        RaiseInOutError(errno);
     }
 }
+
+void OutputFile::State::place() {
+    QByteArray made;
+    if (way == Way::Replace && placing.decide) {
+        struct stat st {};
+        if (::fstat(fd.get(), &st) != 0) {
+            RaiseInOutError(errno);
+        }
+        made = IdentityOf(st);
+    }
+    done = true;
+    if (way == Way::Overwrite) {
+        unfinished.release();
+    }
+    // Linux releases the descriptor even when close reports EINTR: nothing to retry.
+    if (fd.close() != 0 && errno != EINTR) {
+        RaiseInOutError(errno);
+    }
+    if (way != Way::Replace) {
+        return;
+    }
+    const auto put = [&] {
+        const UnfinishedFile::Change change = unfinished.change();
+        if (::rename(temp.constData(), target.constData()) != 0) {
+            RaiseInOutError(errno);
+        }
+        temp.clear();
+    };
+    const auto there = [&] {
+        struct stat st {};
+        return ::stat(target.constData(), &st) == 0 ? IdentityOf(st) : QByteArray();
+    };
+    if (placing.decide) {
+        placing.decide({there, made, put});
+    } else {
+        put();
+    }
+    unfinished.release();
+}
+
+OutputFile::~OutputFile() = default;
 
 void OutputFile::write(const char* data, qsizetype size) {
     State& s = *state_;
@@ -271,54 +332,15 @@ void OutputFile::close() {
     if (!s.fd.isOpen()) {
         return;
     }
-    if (s.way == State::Way::Overwrite) {
-        const UnfinishedFile::Change change = s.unfinished.change();
-        if (RetryInterrupted([&] { return ::ftruncate(s.fd.get(), s.written); }) != 0) {
-            RaiseInOutError(errno);
-        }
+    if (s.way == State::Way::Replace && s.placing.held != nullptr) {
+        startWriteback();
+        s.placing.held->files_.push_back(std::exchange(state_, std::make_unique<State>()));
+        return;
     }
-    // Every byte on disk before the new file can take the target's place.
-    if (s.way != State::Way::Direct && RetryInterrupted([&] { return ::fsync(s.fd.get()); }) != 0) {
-        RaiseInOutError(errno);
-    }
-    QByteArray made;
-    if (s.way == State::Way::Replace && s.placing) {
-        struct stat st {};
-        if (::fstat(s.fd.get(), &st) != 0) {
-            RaiseInOutError(errno);
-        }
-        made = IdentityOf(st);
-    }
-    s.done = true;
-    if (s.way == State::Way::Overwrite) {
-        s.unfinished.release();
-    }
-    // Linux releases the descriptor even when close reports EINTR: nothing to retry.
-    if (s.fd.close() != 0 && errno != EINTR) {
-        RaiseInOutError(errno);
-    }
+    s.flush();
+    s.place();
     if (s.way == State::Way::Replace) {
-        const auto put = [&] {
-            const UnfinishedFile::Change change = s.unfinished.change();
-            if (::rename(s.temp.constData(), s.target.constData()) != 0) {
-                RaiseInOutError(errno);
-            }
-            s.temp.clear();
-        };
-        const auto there = [&] {
-            struct stat st {};
-            return ::stat(s.target.constData(), &st) == 0 ? IdentityOf(st) : QByteArray();
-        };
-        bool folderFlushTaken = false;
-        if (s.placing) {
-            s.placing({there, made, put, FolderOf(s.target), [&] { folderFlushTaken = true; }});
-        } else {
-            put();
-        }
-        s.unfinished.release();
-        if (!folderFlushTaken) {
-            FlushFolder(FolderOf(s.target));
-        }
+        FlushFolder(FolderOf(s.target));
     }
 }
 
@@ -329,20 +351,57 @@ void WriteWholeFile(const QString& path, QByteArrayView bytes, qint64 keepLimit,
     file.close();
 }
 
-void FolderFlushes::add(const QByteArray& folder, int owner) {
-    owners_[folder].insert(owner);
+HeldSaves::HeldSaves() = default;
+
+HeldSaves::~HeldSaves() = default;
+
+void HeldSaves::take(HeldSaves& other) {
+    std::move(other.files_.begin(), other.files_.end(), std::back_inserter(files_));
+    other.files_.clear();
 }
 
-std::vector<std::pair<int, QString>> FolderFlushes::flush() {
-    std::vector<std::pair<int, QString>> failures;
+std::vector<HeldSaves::Failure> HeldSaves::finish() {
+    std::vector<std::unique_ptr<OutputFile::State>> files = std::exchange(files_, {});
+    // All of the writeback waited for before the first flush, so that one journal commit takes
+    // every file and the later flushes find nothing left to do.
+    for (const auto& file : files) {
+        ::sync_file_range(
+            file->fd.get(), 0, 0,
+            SYNC_FILE_RANGE_WAIT_BEFORE | SYNC_FILE_RANGE_WRITE | SYNC_FILE_RANGE_WAIT_AFTER);
+    }
+    std::vector<Failure> failures;
+    // Every file flushed before the first is put in place, as the flushes then all find their
+    // files in the one commit; a file that fails goes at once, its target staying as it was.
+    for (auto& file : files) {
+        try {
+            file->flush();
+        } catch (const Exception& e) {
+            failures.push_back({file->placing.owner, file->placing.name, e.message(), true});
+            file.reset();
+        }
+    }
+    std::map<QByteArray, std::set<int>> folders;
+    for (auto& file : files) {
+        if (!file) {
+            continue;
+        }
+        const int owner = file->placing.owner;
+        try {
+            file->place();
+            folders[FolderOf(file->target)].insert(owner);
+        } catch (const Exception& e) {
+            failures.push_back({owner, {}, e.message(), !file->temp.isEmpty()});
+        }
+        file.reset();
+    }
     std::set<int> told;
-    for (const auto& [folder, owners] : std::exchange(owners_, {})) {
+    for (const auto& [folder, owners] : folders) {
         try {
             FlushFolder(folder);
         } catch (const Exception& e) {
             for (const int owner : owners) {
                 if (told.insert(owner).second) {
-                    failures.emplace_back(owner, e.message());
+                    failures.push_back({owner, {}, e.message(), false});
                 }
             }
         }

@@ -7,10 +7,7 @@
 #include <QByteArrayView>
 #include <QString>
 #include <functional>
-#include <map>
 #include <memory>
-#include <set>
-#include <utility>
 #include <vector>
 
 // A file about to take its target's place. Identities are those of FileIdentityOf; for a
@@ -19,15 +16,20 @@ struct FileInPlacing {
     std::function<QByteArray()> there;  // the file at the target now; empty when there is none
     QByteArray made;                    // the file that is to be there
     std::function<void()> put;          // puts it there
-    // The folder whose entry `put` changes (empty for a target written over in place), and a
-    // call that takes its flush over from the save: the taker flushes the folder (a
-    // FolderFlushes) before it tells the file saved.
-    QByteArray folder = {};
-    std::function<void()> takeFolderFlush = [] {};
 };
-// Decides whether a file may take its target's place: calls `put`, or raises to leave the
-// target as it was.
-using FilePlacing = std::function<void(const FileInPlacing&)>;
+
+class HeldSaves;
+
+// How a save ends. `decide`, when given, decides whether the file may take its target's place:
+// it calls `put`, or raises to leave the target as it was. `held`, when given, takes the last
+// steps of a new file's save (its flush, its placing and its folder's flush) from close(), to
+// take them for many files at once; a failure there is told as the file `name` of `owner`.
+struct FilePlacing {
+    std::function<void(const FileInPlacing&)> decide = {};
+    HeldSaves* held = nullptr;
+    int owner = 0;
+    QString name = {};
+};
 
 class OutputFile {
 public:
@@ -60,10 +62,12 @@ public:
     void startWriteback();
     // Flushes to disk, closes and puts the file in place of its target, then flushes the
     // target's folder, so that after a crash the target is the old file or the new one
-    // (EInOutError on failure).
+    // (EInOutError on failure). A new file whose placing is held starts its writeback and goes
+    // to the HeldSaves instead, which end its save.
     void close();
 
 private:
+    friend class HeldSaves;
     struct State;
     std::unique_ptr<State> state_;
 };
@@ -72,18 +76,37 @@ private:
 void WriteWholeFile(const QString& path, QByteArrayView bytes, qint64 keepLimit,
                     const FilePlacing& placing = {});
 
-// Folders whose flushes were taken from saves (FileInPlacing::takeFolderFlush), flushed at
-// once: a batch of files put in one folder costs one flush of it, not one for each file.
-class FolderFlushes {
+// New files whose saves end together: each was written and its writeback started when it was
+// closed; finish() waits for all of that writeback, flushes each file, puts each in its
+// target's place and flushes each folder once. One journal commit then takes a whole batch of
+// files rather than one commit each. Until then each file is an unfinished save, and its
+// target is as it was. Files still held when this goes are discarded.
+class HeldSaves {
 public:
-    // The folder is to be flushed; `owner` (an input, say) is told if that fails.
-    void add(const QByteArray& folder, int owner);
-    // Flushes each folder once and forgets them all; gives the owners of those that failed,
-    // each once, with the error's message.
-    std::vector<std::pair<int, QString>> flush();
+    struct Failure {
+        int owner;
+        // The file as its owner names it, where its flush failed; empty where its placing or
+        // its folder's flush failed, which concern the owner.
+        QString file;
+        QString message;
+        bool lost;  // the file is not in its target's place
+    };
+
+    HeldSaves();
+    ~HeldSaves();
+    HeldSaves(const HeldSaves&) = delete;
+    HeldSaves& operator=(const HeldSaves&) = delete;
+
+    int size() const { return int(files_.size()); }
+    // Holds the files that `other` held, after its own.
+    void take(HeldSaves& other);
+    // Ends every held save; gives those that failed, and each owner of a folder whose flush
+    // failed, once, with the error's message.
+    std::vector<Failure> finish();
 
 private:
-    std::map<QByteArray, std::set<int>> owners_;
+    friend class OutputFile;
+    std::vector<std::unique_ptr<OutputFile::State>> files_;
 };
 
 // Creates the folder with its missing parents, the name's bytes as they are; false when it
