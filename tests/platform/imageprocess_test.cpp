@@ -82,12 +82,20 @@ TEST(ImageChild, DecodesWhatTheReaderDecodesInProcess) {
         QImage image;
         const char* format;
     } cases[] = {
-        {noise, "png"},  {indexed, "png"},
-        {alpha, "png"},  {noise, "jpeg"},
-        {noise, "tiff"}, {alpha, "webp"},
-        {noise, "ppm"},  {noise.convertToFormat(QImage::Format_Grayscale8), "pgm"},
-        {noise, "pbm"},  {indexed, "xpm"},
-        {noise, "xbm"},  {alpha, "ico"},
+        {noise, "png"},
+        {indexed, "png"},
+        {alpha, "png"},
+        {noise, "jpeg"},
+        {noise, "tiff"},
+        {alpha, "webp"},
+        {noise, "ppm"},
+        {noise.convertToFormat(QImage::Format_Grayscale8), "pgm"},
+        {noise, "pbm"},
+        {indexed, "xpm"},
+        {noise, "xbm"},
+        {alpha, "ico"},
+        // Past the size whose pixels are read rather than mapped.
+        {NoisePicture(200, 100), "png"},
     };
     ImageDecoderPool pool;
     for (const auto& c : cases) {

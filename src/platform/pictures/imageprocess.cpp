@@ -87,6 +87,42 @@ void Unmap(void* info) {
     delete mapping;
 }
 
+// A picture of at most this many bytes is read from its memory file rather than mapped: a
+// mapping's changes cost more than the copy, most of all with several threads.
+constexpr size_t kCopiedPixelBytes = 64 * 1024;
+
+// The picture of the memory file `pixels`, as ReceiveImage gives it, read into a picture of
+// its own; the file is `colorBytes` of colours and then the rows.
+QImage CopiedImage(const Descriptor& pixels, const ImageReply& reply, qint64 colorBytes,
+                   const QByteArray& format) {
+    QImage image(reply.width, reply.height, QImage::Format(reply.format));
+    if (image.isNull()) {
+        throw EOutOfResources();
+    }
+    if (image.bytesPerLine() != reply.bytesPerLine || image.sizeInBytes() != reply.bytes) {
+        NotValid(format);
+    }
+    QList<QRgb> colors(reply.colors);
+    const auto readAt = [&](void* to, qint64 size, qint64 offset) {
+        for (qint64 done = 0; done < size;) {
+            const ssize_t n = RetryInterrupted([&] {
+                return ::pread(pixels.get(), static_cast<char*>(to) + done, size_t(size - done),
+                               offset + done);
+            });
+            if (n <= 0) {
+                NotValid(format);
+            }
+            done += n;
+        }
+    };
+    readAt(colors.data(), colorBytes, 0);
+    readAt(image.bits(), reply.bytes, colorBytes);
+    if (reply.colors > 0) {
+        image.setColorTable(colors);
+    }
+    return image;
+}
+
 // The picture of a reply of Decoded, from the memory file that came beside it: mapped as it is,
 // once it is sealed against change and is exactly as long as the reply says. A reply that
 // breaks the bound, or describes rows other than this build's QImage would make, is no
@@ -116,6 +152,9 @@ QImage ReceiveImage(const Descriptor& pixels, const ImageReply& reply, qint64 me
         NotValid(format);
     }
     const size_t length = size_t(status.st_size);
+    if (length <= kCopiedPixelBytes) {
+        return CopiedImage(pixels, reply, colorBytes, format);
+    }
     // Mapped whole at once, read-only, then writable page by page as a private copy: a fault
     // for every page read would cost more than the decoding saved.
     void* start = ::mmap(nullptr, length, PROT_READ, MAP_PRIVATE | MAP_POPULATE, pixels.get(), 0);
