@@ -166,7 +166,8 @@ void DecodeStream(const QByteArray& bytes) {
     ::close(fd);
 }
 
-// The icon and image readers as the helper runs them, for the formats the programs read.
+// The icon and image readers as the helper runs them, for the formats the programs read: a
+// small file's header read for its format first, then its pixels.
 void DecodeWithReaders(const QByteArray& bytes) {
     QBuffer buffer;
     buffer.setData(bytes);
@@ -176,6 +177,10 @@ void DecodeWithReaders(const QByteArray& bytes) {
         if (format == "ico" || format == "cur") {
             RequireWhole(DecodeIcon(buffer));
         } else if (IsDocumentedImageFormat(format)) {
+            DeclareImage(buffer, format);
+            if (buffer.pos() != 0) {
+                std::abort();  // the position stays for the decoding
+            }
             RequireWhole(DecodeImage(buffer, format, kMemoryLimit));
         }
     } catch (const Exception&) {

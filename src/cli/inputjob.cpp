@@ -24,6 +24,10 @@
 
 namespace {
 
+// What a small picture's load reserves before the helper reads its header and, in the same
+// request, decodes it where it fits: most sprites, and pictures up to about 360 x 360.
+constexpr qint64 kSmallPictureBytes = 1 << 20;
+
 // An icon or metafile has no picture BIN file; --info fails on it as a conversion would.
 void RequireConvertible(const Picture& loaded) {
     if (loaded.width() > 0 && loaded.height() > 0) {
@@ -149,6 +153,30 @@ Picture InputJob::load(qint64 kept, bool converting) {
     return picture;
 }
 
+// A picture that Qt's readers decode, read and decoded in one request to the helper within a
+// small reservation made first; none where the picture is another kind, its header tells
+// nothing, or it or its work needs more, having kept nothing of it.
+std::optional<Picture> InputJob::loadSmall(qint64 kept, bool converting) {
+    memory_ = {};
+    if (IsStandardInput(input_) || options_.binSize.isValid() ||
+        kSmallPictureBytes > shared_.memory.total() - kept) {
+        return std::nullopt;
+    }
+    memory_ = shared_.memory.reserve(kSmallPictureBytes + kept);
+    std::optional<Picture> picture = LoadSmallPicture(input_, kSmallPictureBytes);
+    if (picture && converting && picture->isBitmap()) {
+        const QSize size(picture->width(), picture->height());
+        const qint64 held = picture->pixels().sizeInBytes();
+        if (held + WorkBytes(size, options_) + kept > memory_.bytes()) {
+            picture.reset();
+        }
+    }
+    if (!picture) {
+        memory_ = {};
+    }
+    return picture;
+}
+
 // Reserves the `held` bytes of the picture, at most the whole bound (a larger picture is
 // loaded alone and fails as it fails alone), the `work` on it and the `kept` old bytes of
 // outputs written over in place. These are held all at once: what does not fit beside the
@@ -174,7 +202,8 @@ qint64 InputJob::keptBytes(const std::vector<PlannedOutput>& outputs) const {
 }
 
 void InputJob::describe() {
-    const Picture loaded = load(0, false);
+    std::optional<Picture> small = loadSmall(0, false);
+    const Picture loaded = small ? std::move(*small) : load(0, false);
     RequireConvertible(loaded);
     const InfoFigures figures =
         InfoFiguresOf(input_, QSize(loaded.width(), loaded.height()), options_);
@@ -229,13 +258,17 @@ void InputJob::convert() {
         refusal && !options_.bank()) {
         throw Exception(*refusal);
     }
-    if (streamed(outputs)) {
+    // A small picture first: most of a batch of sprites, and no BMP file, which may stream.
+    const qint64 kept = keptBytes(outputs);
+    std::optional<Picture> small = loadSmall(kept, true);
+    if (!small && streamed(outputs, kept)) {
         return;
     }
 
     // The loaded picture is the largest thing held: the sprite work drops it, and each
     // rendition goes once it is written, so that large pictures convert in little memory.
-    Sprite sprite = MakeSprite(load(keptBytes(outputs), true), options_.sprite, options_.modes);
+    Sprite sprite =
+        MakeSprite(small ? std::move(*small) : load(kept, true), options_.sprite, options_.modes);
     const int w = sprite.width;
     const int h = sprite.height;
     countIfEmpty(w, h);
@@ -265,7 +298,7 @@ void InputJob::convert() {
 // (output/streamedbins.h). Previews, standard input and output, the source formats and
 // pictures in other formats need the whole picture, and go the whole-picture way; so do empty
 // pictures.
-bool InputJob::streamed(const std::vector<PlannedOutput>& outputs) {
+bool InputJob::streamed(const std::vector<PlannedOutput>& outputs, qint64 kept) {
     if (!MayStream(options_, input_, outputs)) {
         return false;
     }
@@ -274,7 +307,7 @@ bool InputJob::streamed(const std::vector<PlannedOutput>& outputs) {
         return false;
     }
     StreamedBins bins(std::move(*bitmap), options_.sprite.tone);
-    reserve(bins.heldBytes(), 0, keptBytes(outputs));
+    reserve(bins.heldBytes(), 0, kept);
     std::vector<BinTarget> targets;
     for (const PlannedOutput& out : outputs) {
         targets.push_back({out.path, out.mode, placing(out.path)});

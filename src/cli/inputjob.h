@@ -8,6 +8,7 @@
 #include <QList>
 #include <QSet>
 #include <QString>
+#include <optional>
 #include <vector>
 
 #include "cli/options.h"
@@ -66,11 +67,12 @@ public:
 
 private:
     Picture load(qint64 kept, bool converting);
+    std::optional<Picture> loadSmall(qint64 kept, bool converting);
     void reserve(qint64 held, qint64 work, qint64 kept);
     qint64 keptBytes(const std::vector<PlannedOutput>& outputs) const;
     void describe();
     void convert();
-    bool streamed(const std::vector<PlannedOutput>& outputs);
+    bool streamed(const std::vector<PlannedOutput>& outputs, qint64 kept);
     void writeRendition(const PlannedOutput& out, const Picture& rendition, QByteArrayView maskBin,
                         int width, int height);
     void writeCalcFiles(const PlannedOutput& out, const Picture& rendition, int width, int height);

@@ -124,7 +124,7 @@ DeclaredPicture DeclaredPictureOf(const QString& path, qint64 limit) {
     }
     // The helper holds its decoder's buffers, then its copy of the picture while this process
     // receives its own.
-    const qint64 bytesPerPixel = std::max(4, (image.bitsPerPixel + 7) / 8);
+    const qint64 bytesPerPixel = DeclaredBytesPerPixel(image);
     const QSize size = image.size;
     const qint64 copy = PixelsFit(size.width(), size.height(), bytesPerPixel, limit)
                             ? qint64(size.width()) * size.height() * bytesPerPixel

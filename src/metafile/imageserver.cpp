@@ -107,6 +107,12 @@ ImageReply Serve(const ImageRequest& request, QIODevice& file, qint64 memoryLimi
         case ImageRequest::Icon:
             return Decoded(DecodeIcon(file), image);
         default:
+            if (request.decodeBound > 0) {
+                const ImageDeclaration declared = DeclareImage(file, QByteArray(request.format));
+                if (DecodingBytes(declared, request.decodeBound) > request.decodeBound) {
+                    return Declared(declared);
+                }
+            }
             return Decoded(DecodeImage(file, QByteArray(request.format), memoryLimit), image);
     }
 }

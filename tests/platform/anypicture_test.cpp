@@ -9,6 +9,7 @@
 #include <QImageReader>
 #include <QImageWriter>
 #include <QTemporaryDir>
+#include <optional>
 
 #include "corpusfiles.h"
 #include "expectraises.h"
@@ -29,6 +30,14 @@ Picture Decode(QByteArray bytes, NamedAs named = NamedAs::Other,
 
 QByteArray Fixture(const char* name) {
     return Contents(QStringLiteral(PENUMBRIX_FORMATS "/%1").arg(QLatin1String(name)));
+}
+
+// The file `name` in `dir` holding `bytes`; its path.
+QString WriteFile(const QTemporaryDir& dir, const char* name, const QByteArray& bytes) {
+    QFile file(dir.filePath(QLatin1String(name)));
+    EXPECT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(bytes);
+    return file.fileName();
 }
 
 // Every pixel's colour and alpha, as a list that a failure prints readably.
@@ -134,10 +143,7 @@ TEST(AnyPicture, FormatComesFromTheContent) {
     QTemporaryDir dir;
     ASSERT_TRUE(dir.isValid());
     const auto write = [&](const char* name, const QByteArray& bytes) {
-        QFile file(dir.filePath(QLatin1String(name)));
-        EXPECT_TRUE(file.open(QIODevice::WriteOnly));
-        file.write(bytes);
-        return file.fileName();
+        return WriteFile(dir, name, bytes);
     };
     const QByteArray png = ImageBytes(FormatPicture(), "png");
     const QByteArray bmp = ImageBytes(FormatPicture(), "bmp");
@@ -158,6 +164,44 @@ TEST(AnyPicture, FormatComesFromTheContent) {
     // An icon is an icon whatever its name: drawn, without pixels to convert.
     const Picture icon = LoadAnyPicture(write("icon.png", ImageBytes(FormatPicture(), "ico")));
     EXPECT_EQ(icon.kind(), Picture::Kind::Icon);
+}
+
+TEST(AnyPicture, SmallPictureLoadsAtOnceOrIsLeftToTheLoad) {
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const auto write = [&](const char* name, const QByteArray& bytes) {
+        return WriteFile(dir, name, bytes);
+    };
+    constexpr qint64 kBound = 1 << 20;
+    // The same picture as the load gives, whatever the name.
+    for (const char* name : {"small.png", "small.bmp", "small"}) {
+        const QString path = write(name, ImageBytes(FormatPicture(), "png"));
+        const std::optional<Picture> small = LoadSmallPicture(path, kBound);
+        ASSERT_TRUE(small) << name;
+        EXPECT_EQ(PixelsOf(small->pixels()), PixelsOf(LoadAnyPicture(path).pixels())) << name;
+    }
+    // Left to the load: what our own decoders read, an icon by its name, what no reader takes,
+    // a picture beyond the bound, a file too large to read whole, and a missing file.
+    QImage large(600, 600, QImage::Format_RGB32);
+    large.fill(Qt::gray);
+    QImage wide = Noise(QImage(300, 100, QImage::Format_RGB32), 3);
+    const struct {
+        const char* name;
+        QByteArray bytes;
+    } left[] = {
+        {"picture.bmp", ImageBytes(FormatPicture(), "bmp")},
+        {"picture.tga", Fixture("picture.tga")},
+        {"picture.ico", ImageBytes(FormatPicture(), "png")},
+        {"notes.png", "no picture at all"},
+        {"empty.png", {}},
+        {"large.png", ImageBytes(large, "png")},
+        {"noise.png", ImageBytes(wide, "png")},
+    };
+    ASSERT_GT(left[6].bytes.size(), 64 * 1024);
+    for (const auto& c : left) {
+        EXPECT_FALSE(LoadSmallPicture(write(c.name, c.bytes), kBound)) << c.name;
+    }
+    EXPECT_FALSE(LoadSmallPicture(dir.filePath("missing.png"), kBound));
 }
 
 struct RefusedCase {

@@ -136,6 +136,27 @@ TEST(ImageChild, DeclaresWhatTheHeaderDeclaresOrNothing) {
     EXPECT_FALSE(declared(Hook("crash")).size.isValid());
 }
 
+TEST(ImageChild, DecodesWithinABoundOrOnlyDeclares) {
+    ImageDecoderPool pool;
+    const QImage indexed = NoisePicture(40, 30).convertToFormat(QImage::Format_Indexed8);
+    for (const auto& [image, format] : {std::pair{NoisePicture(40, 30), "jpeg"},
+                                        std::pair{indexed, "png"}, std::pair{indexed, "tiff"}}) {
+        const QByteArray bytes = Written(image, format);
+        QBuffer buffer;
+        buffer.setData(bytes);
+        buffer.open(QIODevice::ReadOnly);
+        const qint64 needs = DecodingBytes(DeclareImage(buffer), kMemoryLimit);
+        ASSERT_LE(needs, kMemoryLimit) << format;
+        EXPECT_FALSE(pool.decodeWithin(buffer, format, kMemoryLimit, needs - 1)) << format;
+        EXPECT_EQ(buffer.pos(), 0) << format;
+        const std::optional<Picture> within =
+            pool.decodeWithin(buffer, format, kMemoryLimit, needs);
+        ASSERT_TRUE(within) << format;
+        EXPECT_EQ(within->image(), InProcess(bytes, format).image()) << format;
+    }
+    EXPECT_EQ(pool.started(), 1);  // an answer of only the declaration keeps the helper
+}
+
 TEST(ImageChild, ReadsAFileFromItsPositionAndLeavesTheProgramsOwn) {
     const QByteArray png = Written(NoisePicture(8, 5), "png");
     QTemporaryFile file;

@@ -1,5 +1,8 @@
 #include "platform/pictures/anypicture.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+
 #include <QBuffer>
 #include <QFileInfo>
 #include <QIODevice>
@@ -9,6 +12,8 @@
 #include <utility>
 
 #include "platform/errors/exceptions.h"
+#include "platform/files/filenames.h"
+#include "platform/files/posix.h"
 #include "platform/pictures/bmpheader.h"
 #include "platform/pictures/imagedecoder.h"
 #include "platform/pictures/imageprocess.h"
@@ -50,6 +55,41 @@ qint64 StreamExtent(const QByteArray& first, qint64 memoryLimit) {
         return kToTheEnd;
     }
     return first.size();
+}
+
+// Files that LoadSmallPicture reads whole, at most.
+constexpr qint64 kSmallFileBytes = 64 * 1024;
+
+// Reads the plain file `name` whole into `bytes` when it holds at most `most` bytes. Nothing
+// else is opened: opening a device or a pipe may act on it.
+bool ReadSmallFile(const QByteArray& name, qint64 most, QByteArray& bytes) {
+    struct stat st {};
+    if (::stat(name.constData(), &st) != 0 || !S_ISREG(st.st_mode) || st.st_size > most) {
+        return false;
+    }
+    const Descriptor fd(RetryInterrupted(
+        [&] { return ::open(name.constData(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK); }));
+    if (!fd.isOpen() || ::fstat(fd.get(), &st) != 0 || !S_ISREG(st.st_mode) || st.st_size > most) {
+        return false;
+    }
+    // One more byte than the file had: a file that grew meanwhile is not taken as whole.
+    bytes.resize(qsizetype(st.st_size) + 1);
+    qint64 done = 0;
+    for (ssize_t n; done < bytes.size(); done += n) {
+        n = RetryInterrupted(
+            [&] { return ::read(fd.get(), bytes.data() + done, size_t(bytes.size() - done)); });
+        if (n < 0) {
+            return false;
+        }
+        if (n == 0) {
+            break;
+        }
+    }
+    if (done > st.st_size) {
+        return false;
+    }
+    bytes.truncate(done);
+    return true;
 }
 
 // A stream is read only as far as the picture at its start declares.
@@ -164,6 +204,31 @@ Picture LoadAnyPicture(const QString& path, qint64 memoryLimit) {
         return DecodeStreamed(opened.file->handle(), named, memoryLimit);
     }
     return DecodeAnyPicture(*opened.file, named, memoryLimit);
+}
+
+std::optional<Picture> LoadSmallPicture(const QString& path, qint64 bound, qint64 memoryLimit) {
+    if (LoadsByExtension(path)) {
+        return std::nullopt;
+    }
+    // A small file is read whole in one call, and its format found in memory: the readers'
+    // signature checks each read the file again from its start.
+    QByteArray bytes;
+    if (!ReadSmallFile(EncodeFileName(path), kSmallFileBytes, bytes)) {
+        return std::nullopt;  // what fails here, or a larger file, loads as any file does
+    }
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::ReadOnly);
+    if (bytes.isEmpty() || StartsAsBitmap(buffer)) {
+        return std::nullopt;
+    }
+    // Most such files go to a helper: it starts while the readers here find the format.
+    ImageDecoders().prepare(memoryLimit, {});
+    LetImageReadersTake(memoryLimit);
+    const QByteArray format = ImageFormatOf(buffer);
+    if (!IsDocumentedImageFormat(format)) {
+        return std::nullopt;  // a TGA file, an icon, or what no reader takes
+    }
+    return ImageDecoders().decodeWithin(buffer, format, memoryLimit, bound);
 }
 
 Picture LoadAnyPictureStream(int fd, qint64 memoryLimit) {

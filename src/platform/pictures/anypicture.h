@@ -5,6 +5,7 @@
 
 #include <QByteArray>
 #include <QString>
+#include <optional>
 
 #include "platform/limits/memorylimit.h"
 #include "platform/pictures/picture.h"
@@ -41,6 +42,14 @@ Picture DecodeAnyPicture(QIODevice& device, NamedAs named,
 // it (EFOpenError, Message::CannotOpenFile), a pipe, FIFO or device read to its end, and
 // decoded by DecodeAnyPicture with what its extension names.
 Picture LoadAnyPicture(const QString& path, qint64 memoryLimit = PictureMemoryLimit());
+
+// As LoadAnyPicture for a small plain file that Qt's readers decode, where its header declares
+// that decoding it holds at most `bound` bytes (DecodingBytes): read whole at once, and its
+// header read and its picture decoded in one request to the helper. None, having decoded
+// nothing, for any other file, a header that tells nothing or a larger picture; these load as
+// LoadAnyPicture loads them.
+std::optional<Picture> LoadSmallPicture(const QString& path, qint64 bound,
+                                        qint64 memoryLimit = PictureMemoryLimit());
 
 // Reads the descriptor to its end (as ReadPictureStream) and decodes what it gave as a file
 // named .bmp would be.

@@ -139,11 +139,30 @@ Picture DecodeImage(QIODevice& device, const QByteArray& format, qint64 memoryLi
     }
 }
 
-ImageDeclaration DeclareImage(QIODevice& device) {
+qint64 DeclaredBytesPerPixel(const ImageDeclaration& declared) {
+    return std::max(4, (declared.bitsPerPixel + 7) / 8);
+}
+
+qint64 DecodingBytes(const ImageDeclaration& declared, qint64 limit) {
+    const QSize size = declared.size;
+    const qint64 perPixel = DeclaredBytesPerPixel(declared);
+    if (!size.isValid() || !PixelsFit(size.width(), size.height(), perPixel, limit)) {
+        return limit + 1;
+    }
+    const qint64 picture = qint64(size.width()) * size.height() * perPixel;
+    const qint64 beside = std::max(picture, declared.decoderBytes);
+    return beside > limit - picture ? limit + 1 : picture + beside;
+}
+
+ImageDeclaration DeclareImage(QIODevice& device, const QByteArray& format) {
     const qint64 start = device.pos();
     const ReaderWarnings dropped;  // the load says what is wrong with the file, once
-    QImageReader reader(&device);
-    reader.setDecideFormatFromContent(true);
+    QImageReader reader(&device, format);
+    if (format.isEmpty()) {
+        reader.setDecideFormatFromContent(true);
+    } else {
+        reader.setAutoDetectImageFormat(false);
+    }
     ImageDeclaration declared;
     const QSize size = reader.size();
     if (size.isValid()) {

@@ -38,9 +38,19 @@ struct ImageDeclaration {
     qint64 decoderBytes = 0;  // what the decoder holds beside the picture (ImageDecoderBytes)
 };
 
-// The declaration of the picture at the device's position, its format found by its content;
-// a GIF's size is its logical screen where that is larger. The position stays.
-ImageDeclaration DeclareImage(QIODevice& device);
+// The bytes that a pixel of the declared picture takes once decoded: 4, or more as the reader
+// gives wider pixels.
+qint64 DeclaredBytesPerPixel(const ImageDeclaration& declared);
+
+// The most that decoding the declared picture holds at once, when that is at most `limit`:
+// the picture, and beside it the helper's copy of it or its decoder's buffers, whichever is
+// more; `limit` + 1 when it is more, or the header tells nothing.
+qint64 DecodingBytes(const ImageDeclaration& declared, qint64 limit);
+
+// The declaration of the picture at the device's position, its format found by its content,
+// or as `format` names it (ImageFormatOf), which asks no other reader; a GIF's size is its
+// logical screen where that is larger. The position stays.
+ImageDeclaration DeclareImage(QIODevice& device, const QByteArray& format = {});
 
 // "PNG", "JPEG", "WebP": the format as its users write it, as in Message::ImageNotValid.
 QString ImageFormatDisplayName(const QByteArray& format);

@@ -249,6 +249,25 @@ std::unique_ptr<ImageDecoderPool::Helper> ImageDecoderPool::take(qint64 memoryLi
                                     NotValidText(format));
 }
 
+void ImageDecoderPool::prepare(qint64 memoryLimit, const QByteArray& format) {
+    if (program_.isEmpty()) {
+        return;  // the load says that it is missing
+    }
+    {
+        const std::lock_guard lock(mutex_);
+        if (!idle_.empty()) {
+            return;
+        }
+        ++started_;
+    }
+    try {
+        give(std::make_unique<Helper>(program_, memoryLimit, limits_.cpuSeconds,
+                                      NotValidText(format)));
+    } catch (const Exception&) {
+        // The load starts one itself, and says what failed.
+    }
+}
+
 void ImageDecoderPool::give(std::unique_ptr<Helper> helper) {
     const std::lock_guard lock(mutex_);
     idle_.push_back(std::move(helper));
@@ -280,6 +299,11 @@ std::unique_ptr<ImageDecoderPool::Helper> ImageDecoderPool::ask(QIODevice& devic
 }
 
 Picture ImageDecoderPool::decode(QIODevice& device, const QByteArray& format, qint64 memoryLimit) {
+    return *decodeWithin(device, format, memoryLimit, 0);
+}
+
+std::optional<Picture> ImageDecoderPool::decodeWithin(QIODevice& device, const QByteArray& format,
+                                                      qint64 memoryLimit, qint64 bound) {
     ImageRequest request;
     request.kind = format == kIconFormat ? ImageRequest::Icon : ImageRequest::Bitmap;
     if (format.size() >= qsizetype(sizeof request.format)) {
@@ -287,6 +311,7 @@ Picture ImageDecoderPool::decode(QIODevice& device, const QByteArray& format, qi
     }
     std::memcpy(request.format, format.constData(), size_t(format.size()));
     request.memoryLimit = memoryLimit;
+    request.decodeBound = request.kind == ImageRequest::Bitmap ? std::max<qint64>(bound, 0) : 0;
     ImageReply reply;
     Descriptor pixels;
     std::unique_ptr<Helper> helper = ask(device, request, reply, pixels);
@@ -302,6 +327,12 @@ Picture ImageDecoderPool::decode(QIODevice& device, const QByteArray& format, qi
             return image.isNull() ? Picture::emptyBitmap(reply.width, reply.height)
                                   : Picture::bitmap(std::move(image));
         }
+        case ImageReply::Declared:
+            if (request.decodeBound == 0 || pixels.isOpen()) {
+                NotValid(format);
+            }
+            give(std::move(helper));
+            return std::nullopt;
         case ImageReply::OutOfResources:
             give(std::move(helper));
             throw EOutOfResources();

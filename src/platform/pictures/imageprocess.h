@@ -8,6 +8,7 @@
 #include <QString>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <vector>
 
 #include "platform/files/posix.h"
@@ -38,9 +39,19 @@ public:
     // answers anything but a whole picture fails the load as a picture that is not valid.
     Picture decode(QIODevice& device, const QByteArray& format, qint64 memoryLimit);
 
+    // As decode for a bitmap, in the same request as its header is read, where the header
+    // declares that decoding it holds at most `bound` bytes (DecodingBytes); none otherwise,
+    // having decoded nothing.
+    std::optional<Picture> decodeWithin(QIODevice& device, const QByteArray& format,
+                                        qint64 memoryLimit, qint64 bound);
+
     // As DeclareImage (imagedecoder.h): the header's figures, or none (an invalid size) when
     // the header tells nothing, no reader takes it, or the helper fails.
     ImageDeclaration declare(QIODevice& device, qint64 memoryLimit);
+
+    // Starts a helper for a load that is about to ask, unless one is at rest: it starts while
+    // the load finds the picture's format.
+    void prepare(qint64 memoryLimit, const QByteArray& format);
 
     // How many helpers have been started.
     int started() const;

@@ -43,6 +43,9 @@ struct ImageRequest {
     char format[16] = {};  // as Qt's readers name it, NUL-padded; for a bitmap
     qint64 offset = 0;     // where the picture starts in the file
     qint64 memoryLimit = 0;
+    // For a bitmap, when above zero: decoded only where its header declares that decoding it
+    // holds at most this many bytes (DecodingBytes); otherwise the answer is its declaration.
+    qint64 decodeBound = 0;
 };
 
 struct ImageReply {
