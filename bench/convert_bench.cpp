@@ -51,11 +51,10 @@ void BM_ConvertNaive(benchmark::State& state) {
 BENCHMARK(BM_ConvertNaive)->Unit(benchmark::kMillisecond);
 
 // The streamed path's pass from a row straight to the three planes' bits, row after row of
-// the photo: 32-bit rows as the BMP reader gives them, and 24-bit rows as a BMP file stores
-// them, which the pass takes too but no reader gives it yet.
-void BM_PackPlaneBits(benchmark::State& state, QImage::Format format) {
+// the photo: 32-bit and 24-bit rows as a BMP file stores them, with each kernel.
+void BM_PackPlaneBits(benchmark::State& state, QImage::Format format, RowKernels kernels) {
     const QImage photo = Photo(format);
-    const RenditionRowConverter converter(format, {});
+    const RenditionRowConverter converter(format, {}, {}, kernels);
     const int bytes = (photo.width() + 7) / 8;
     std::vector<std::uint8_t> bits(3 * std::size_t(bytes));
     for (auto _ : state) {
@@ -67,8 +66,18 @@ void BM_PackPlaneBits(benchmark::State& state, QImage::Format format) {
     }
     state.SetItemsProcessed(state.iterations() * photo.width() * photo.height());
 }
-BENCHMARK_CAPTURE(BM_PackPlaneBits, rgb24, QImage::Format_BGR888)->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(BM_PackPlaneBits, rgb32, QImage::Format_RGB32)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_PackPlaneBits, rgb24, QImage::Format_BGR888, RowKernels::Avx2)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_PackPlaneBits, rgb32, QImage::Format_RGB32, RowKernels::Avx2)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_PackPlaneBits, rgb24_ssse3, QImage::Format_BGR888, RowKernels::Ssse3)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_PackPlaneBits, rgb32_ssse3, QImage::Format_RGB32, RowKernels::Ssse3)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_PackPlaneBits, rgb24_plain, QImage::Format_BGR888, RowKernels::Plain)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_PackPlaneBits, rgb32_plain, QImage::Format_RGB32, RowKernels::Plain)
+    ->Unit(benchmark::kMillisecond);
 
 // A copy of as many bytes as the 32-bit pass reads (4 a pixel) and writes (3 a pixel),
 // between buffers that are already in memory.

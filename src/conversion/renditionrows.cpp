@@ -97,7 +97,7 @@ void PackPlaneBitsPortable(int begin, int width, const std::array<std::uint8_t*,
 }
 
 #if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
-#define PENUMBRIX_AVX2_PLANE_BITS 1
+#define PENUMBRIX_VECTOR_PLANE_BITS 1
 // Eight pixels' brightness, one a 32-bit lane: the channels summed by two multiply-adds, then
 // the same multiply and shift as BrightnessOfSum. 24-bit pixels are spread to 32-bit lanes by
 // two 16-byte loads of four pixels each; the second reads four bytes past the eighth pixel.
@@ -156,6 +156,52 @@ bool HasAvx2() {
     static const bool has = __builtin_cpu_supports("avx2");
     return has;
 }
+
+// The same in 128-bit vectors, for processors without AVX2. Sixteen-bit lanes suffice: a sum
+// is at most 765, and the high half of its product with 0xAAAB, shifted once more, is the
+// product shifted by 17.
+template <int kBytes>
+__attribute__((target("ssse3"))) inline __m128i Sums4Ssse3(const uchar* in) {
+    __m128i p = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in));
+    if constexpr (kBytes == 3) {
+        p = _mm_shuffle_epi8(p,
+                             _mm_setr_epi8(0, 1, 2, -1, 3, 4, 5, -1, 6, 7, 8, -1, 9, 10, 11, -1));
+    }
+    // Blue + green and red of each pixel, in two 16-bit lanes.
+    return _mm_maddubs_epi16(p, _mm_set1_epi32(0x00010101));
+}
+
+template <int kBytes>
+__attribute__((target("ssse3"))) inline __m128i Brightness8Ssse3(const uchar* in) {
+    const __m128i sum = _mm_hadd_epi16(Sums4Ssse3<kBytes>(in), Sums4Ssse3<kBytes>(in + 4 * kBytes));
+    return _mm_srli_epi16(_mm_mulhi_epu16(sum, _mm_set1_epi16(short(0xAAAB))), 1);
+}
+
+// Sixteen pixels at a time, as PackPlaneBitsAvx2 does thirty-two.
+template <int kBytes>
+__attribute__((target("ssse3"))) int PackPlaneBitsSsse3(const uchar* row, int width,
+                                                        const std::array<std::uint8_t*, 3>& bits) {
+    constexpr int kSpare = kBytes == 3 ? 2 : 0;
+    const __m128i reverse = _mm_setr_epi8(7, 6, 5, 4, 3, 2, 1, 0, 15, 14, 13, 12, 11, 10, 9, 8);
+    int x = 0;
+    for (; x + 16 + kSpare <= width; x += 16) {
+        const uchar* in = row + std::size_t(x) * kBytes;
+        const __m128i b = _mm_packus_epi16(Brightness8Ssse3<kBytes>(in),
+                                           Brightness8Ssse3<kBytes>(in + 8 * kBytes));
+        const __m128i inks = _mm_shuffle_epi8(_mm_xor_si128(b, _mm_set1_epi8(-1)), reverse);
+        for (int k = 0; k < 3; ++k) {
+            const auto mask = static_cast<std::uint16_t>(
+                _mm_movemask_epi8(_mm_sll_epi16(inks, _mm_cvtsi32_si128(2 - k))));
+            std::memcpy(bits[k] + x / 8, &mask, sizeof mask);
+        }
+    }
+    return x;
+}
+
+bool HasSsse3() {
+    static const bool has = __builtin_cpu_supports("ssse3");
+    return has;
+}
 #endif
 
 // Local restrict pointers: byte stores may alias anything, and would otherwise reload the
@@ -196,8 +242,8 @@ bool RenditionRowConverter::reads(QImage::Format format) {
 }
 
 RenditionRowConverter::RenditionRowConverter(QImage::Format format, const QList<QRgb>& colors,
-                                             const Tone& tone)
-    : plain_(tone.plain()), gray_(tone.gray), curve_(ToneCurve(tone)) {
+                                             const Tone& tone, RowKernels kernels)
+    : plain_(tone.plain()), kernels_(kernels), gray_(tone.gray), curve_(ToneCurve(tone)) {
     for (int m = 0; m < 3; ++m) {
         levelOf_[m] = ToneLevels(tone, *LevelTableOf(kRenditionModes[m]));
     }
@@ -303,10 +349,13 @@ void RenditionRowConverter::packPlaneBits(const uchar* row, int width,
                                           const std::array<std::uint8_t*, 3>& bits) const {
     const bool rgb24 = layout_ == Layout::Rgb24;
     int done = 0;
-#ifdef PENUMBRIX_AVX2_PLANE_BITS
-    if (HasAvx2()) {
+#ifdef PENUMBRIX_VECTOR_PLANE_BITS
+    if (kernels_ >= RowKernels::Avx2 && HasAvx2()) {
         done =
             rgb24 ? PackPlaneBitsAvx2<3>(row, width, bits) : PackPlaneBitsAvx2<4>(row, width, bits);
+    } else if (kernels_ >= RowKernels::Ssse3 && HasSsse3()) {
+        done = rgb24 ? PackPlaneBitsSsse3<3>(row, width, bits)
+                     : PackPlaneBitsSsse3<4>(row, width, bits);
     }
 #endif
     if (rgb24) {

@@ -9,12 +9,18 @@
 
 #include "conversion/tone.h"
 
+// The widest vector instructions that packPlaneBits may use, where the processor has them:
+// all of them in the programs; fewer in the tests and benchmarks that hold each kernel to the
+// plain definition.
+enum class RowKernels { Plain, Ssse3, Avx2 };
+
 class RenditionRowConverter {
 public:
     // Rows of `format`: Indexed8, Mono and MonoLSB with `colors` as their table (an index past
     // it reads as black), RGB32, ARGB32, ARGB32_Premultiplied, RGB888 and BGR888. The tone
     // decides each pixel's brightness and level; the plain one is the window's conversion.
-    RenditionRowConverter(QImage::Format format, const QList<QRgb>& colors, const Tone& tone = {});
+    RenditionRowConverter(QImage::Format format, const QList<QRgb>& colors, const Tone& tone = {},
+                          RowKernels kernels = RowKernels::Avx2);
 
     // Whether rows of `format` are read directly; other layouts go through Qt's conversion to
     // 32 bits first.
@@ -46,6 +52,7 @@ private:
     Layout layout_;
     bool redFirst_ = false;  // RGB888 rather than BGR888
     bool plain_;             // the vectorized rules of the plain tone for direct colour
+    RowKernels kernels_;
     GrayRule gray_;
     std::array<std::array<std::uint8_t, 256>, 3> levelOf_{};  // level index by brightness
     std::array<std::uint8_t, 256> curve_{};                   // brightness after the curve

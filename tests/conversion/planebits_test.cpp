@@ -1,6 +1,7 @@
 // The planes' bits straight from a row against their definition: each mode's level indexes
 // from the converter, the ink levels - 1 - index, bit c of eight pixels' inks to one byte of
-// plane c, the first pixel in the top bit and white past the row's end.
+// plane c, the first pixel in the top bit and white past the row's end; with each kernel the
+// processor has.
 #include <gtest/gtest.h>
 
 #include <QRandomGenerator>
@@ -21,6 +22,18 @@ std::vector<std::uint8_t> PlaneOf(const std::vector<std::uint8_t>& indexes, int 
     return plane;
 }
 
+// Each direct-colour format with each kernel.
+std::vector<std::pair<QImage::Format, RowKernels>> Cases() {
+    std::vector<std::pair<QImage::Format, RowKernels>> cases;
+    for (const QImage::Format format : {QImage::Format_RGB32, QImage::Format_ARGB32,
+                                        QImage::Format_RGB888, QImage::Format_BGR888}) {
+        for (const RowKernels kernels : {RowKernels::Plain, RowKernels::Ssse3, RowKernels::Avx2}) {
+            cases.emplace_back(format, kernels);
+        }
+    }
+    return cases;
+}
+
 TEST(PlaneBits, EveryModesPlanesAsTheirLevelIndexesGiveThem) {
     QRandomGenerator random(28);
     // Widths about the eight pixels of a byte and the 32 of a vector, and a long row.
@@ -29,9 +42,8 @@ TEST(PlaneBits, EveryModesPlanesAsTheirLevelIndexesGiveThem) {
         widths.push_back(w);
     }
     widths.push_back(6001);
-    for (const QImage::Format format : {QImage::Format_RGB32, QImage::Format_ARGB32,
-                                        QImage::Format_RGB888, QImage::Format_BGR888}) {
-        const RenditionRowConverter converter(format, {});
+    for (const auto& [format, kernels] : Cases()) {
+        const RenditionRowConverter converter(format, {}, {}, kernels);
         ASSERT_TRUE(converter.packsPlaneBits());
         const int depth =
             format == QImage::Format_RGB888 || format == QImage::Format_BGR888 ? 3 : 4;
@@ -60,8 +72,8 @@ TEST(PlaneBits, EveryModesPlanesAsTheirLevelIndexesGiveThem) {
                     const std::vector<std::uint8_t> got(bits.begin() + k * bytes,
                                                         bits.begin() + (k + 1) * bytes);
                     ASSERT_EQ(got, PlaneOf(modeIndexes, table.levels(), c))
-                        << "format " << format << ", width " << w << ", mode " << table.name
-                        << ", plane " << c;
+                        << "format " << format << ", kernels " << int(kernels) << ", width " << w
+                        << ", mode " << table.name << ", plane " << c;
                 }
             }
         }
