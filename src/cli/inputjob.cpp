@@ -218,9 +218,9 @@ void InputJob::wrote(const QString& path) {
     if (!IsStandardOutput(path)) {
         shared_.claims.wrote(index_, path, FileKey(path));
         tally_.folder = QFileInfo(path).path();
-        tally_.folders.insert(FileKey(tally_.folder));
-        tally_.awayFromInput =
-            tally_.awayFromInput || FileKey(tally_.folder) != FileKey(QFileInfo(input_).path());
+        const QByteArray folder = FileKey(tally_.folder);
+        tally_.folders.insert(folder);
+        tally_.awayFromInput = tally_.awayFromInput || folder != FileKey(QFileInfo(input_).path());
     }
     if (options_.verbose) {
         console_.note(WroteNote(Named(path)));

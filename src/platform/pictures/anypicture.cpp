@@ -72,7 +72,8 @@ bool ReadSmallFile(const QByteArray& name, qint64 most, QByteArray& bytes) {
     if (!fd.isOpen() || ::fstat(fd.get(), &st) != 0 || !S_ISREG(st.st_mode) || st.st_size > most) {
         return false;
     }
-    // One more byte than the file had: a file that grew meanwhile is not taken as whole.
+    // One more byte than the file had: a file that grew meanwhile is not taken as whole. A
+    // plain file's read gives fewer bytes than asked only at its end.
     bytes.resize(qsizetype(st.st_size) + 1);
     qint64 done = 0;
     for (ssize_t n; done < bytes.size(); done += n) {
@@ -81,7 +82,8 @@ bool ReadSmallFile(const QByteArray& name, qint64 most, QByteArray& bytes) {
         if (n < 0) {
             return false;
         }
-        if (n == 0) {
+        if (n < bytes.size() - done) {
+            done += n;
             break;
         }
     }
