@@ -18,6 +18,7 @@
 #include "platform/errors/exceptions.h"
 #include "platform/pictures/anypicture.h"
 #include "platform/pictures/imagechecks.h"
+#include "platform/pictures/imageprocess.h"
 
 namespace {
 
@@ -173,13 +174,16 @@ TEST(AnyPicture, SmallPictureLoadsAtOnceOrIsLeftToTheLoad) {
         return WriteFile(dir, name, bytes);
     };
     constexpr qint64 kBound = 1 << 20;
-    // The same picture as the load gives, whatever the name.
+    // The same picture as the load gives, whatever the name; one load after another, by the
+    // helper that the first started.
+    const int helpers = ImageDecoders().started();
     for (const char* name : {"small.png", "small.bmp", "small"}) {
         const QString path = write(name, ImageBytes(FormatPicture(), "png"));
         const std::optional<Picture> small = LoadSmallPicture(path, kBound);
         ASSERT_TRUE(small) << name;
         EXPECT_EQ(PixelsOf(small->pixels()), PixelsOf(LoadAnyPicture(path).pixels())) << name;
     }
+    EXPECT_LE(ImageDecoders().started() - helpers, 1);
     // Left to the load: what our own decoders read, an icon by its name, what no reader takes,
     // a picture beyond the bound, a file too large to read whole, and a missing file.
     QImage large(600, 600, QImage::Format_RGB32);

@@ -224,7 +224,7 @@ std::optional<Picture> LoadSmallPicture(const QString& path, qint64 bound, qint6
         return std::nullopt;
     }
     // Most such files go to a helper: it starts while the readers here find the format.
-    ImageDecoders().prepare(memoryLimit, {});
+    ImageDecoders().prepare(memoryLimit);
     LetImageReadersTake(memoryLimit);
     const QByteArray format = ImageFormatOf(buffer);
     if (!IsDocumentedImageFormat(format)) {

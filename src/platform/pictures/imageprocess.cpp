@@ -249,7 +249,7 @@ std::unique_ptr<ImageDecoderPool::Helper> ImageDecoderPool::take(qint64 memoryLi
                                     NotValidText(format));
 }
 
-void ImageDecoderPool::prepare(qint64 memoryLimit, const QByteArray& format) {
+void ImageDecoderPool::prepare(qint64 memoryLimit) {
     if (program_.isEmpty()) {
         return;  // the load says that it is missing
     }
@@ -261,8 +261,7 @@ void ImageDecoderPool::prepare(qint64 memoryLimit, const QByteArray& format) {
         ++started_;
     }
     try {
-        give(std::make_unique<Helper>(program_, memoryLimit, limits_.cpuSeconds,
-                                      NotValidText(format)));
+        give(std::make_unique<Helper>(program_, memoryLimit, limits_.cpuSeconds, QString()));
     } catch (const Exception&) {
         // The load starts one itself, and says what failed.
     }

@@ -51,7 +51,7 @@ public:
 
     // Starts a helper for a load that is about to ask, unless one is at rest: it starts while
     // the load finds the picture's format.
-    void prepare(qint64 memoryLimit, const QByteArray& format);
+    void prepare(qint64 memoryLimit);
 
     // How many helpers have been started.
     int started() const;
