@@ -72,26 +72,13 @@ bool ReadSmallFile(const QByteArray& name, qint64 most, QByteArray& bytes) {
     if (!fd.isOpen() || ::fstat(fd.get(), &st) != 0 || !S_ISREG(st.st_mode) || st.st_size > most) {
         return false;
     }
-    // One more byte than the file had: a file that grew meanwhile is not taken as whole. A
-    // plain file's read gives fewer bytes than asked only at its end.
-    bytes.resize(qsizetype(st.st_size) + 1);
-    qint64 done = 0;
-    for (ssize_t n; done < bytes.size(); done += n) {
-        n = RetryInterrupted(
-            [&] { return ::read(fd.get(), bytes.data() + done, size_t(bytes.size() - done)); });
-        if (n < 0) {
-            return false;
-        }
-        if (n < bytes.size() - done) {
-            done += n;
-            break;
-        }
-    }
-    if (done > st.st_size) {
+    // One more byte than the file had: a file that grew meanwhile is not taken as whole.
+    try {
+        ReadStreamInto(fd.get(), bytes, st.st_size + 1, most);
+    } catch (const Exception&) {
         return false;
     }
-    bytes.truncate(done);
-    return true;
+    return bytes.size() <= st.st_size;
 }
 
 // A stream is read only as far as the picture at its start declares.
