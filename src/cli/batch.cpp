@@ -16,7 +16,6 @@
 
 #include "cli/inputjob.h"
 #include "cli/messages.h"
-#include "cli/reports.h"
 #include "platform/files/fileservices.h"
 #include "platform/files/signalcleanup.h"
 #include "platform/limits/memorylimit.h"

@@ -35,8 +35,9 @@ struct BatchShared {
 // The plain files among the inputs, by file identity.
 QHash<QByteArray, QString> PlainFilesOf(const QStringList& inputs);
 
-// An input as messages name it.
+// An input and an output as messages name them.
 QString InputName(const QString& input);
+QString OutputName(const QString& path);
 
 // What one input adds to the summary.
 struct Tally {
@@ -65,12 +66,16 @@ public:
     // Converts or describes the input, reporting a failure against the file it concerns.
     Tally run();
 
+    // The ways that need the whole picture (wholepictures.cpp), which run() takes through
+    // TheWholePictures(): --info, and a conversion that does not stream.
+    void describe();
+    void convertWhole(const std::vector<PlannedOutput>& outputs, qint64 kept);
+
 private:
     Picture load(qint64 kept, bool converting);
     std::optional<Picture> loadSmall(qint64 kept, bool converting);
     void reserve(qint64 held, qint64 work, qint64 kept);
     qint64 keptBytes(const std::vector<PlannedOutput>& outputs) const;
-    void describe();
     void convert();
     bool streamed(const std::vector<PlannedOutput>& outputs, qint64 kept);
     void writeRendition(const PlannedOutput& out, const Picture& rendition, QByteArrayView maskBin,

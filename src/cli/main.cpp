@@ -50,7 +50,13 @@ int main(int argc, char* argv[]) {
     QCoreApplication::setApplicationName(QStringLiteral("penumbrix-convert"));
     QCoreApplication::setApplicationVersion(QStringLiteral(PENUMBRIX_VERSION));
 
-    const ParsedCommandLine parsed = ParseCommandLine(ArgumentsOf(argc, argv));
+    ParsedCommandLine parsed;
+    try {
+        parsed = ParseCommandLine(ArgumentsOf(argc, argv));
+    } catch (const Exception& e) {  // a colour name, read by the whole-picture work
+        Print(stderr, QStringLiteral("penumbrix-convert: %1\n").arg(e.message()));
+        return 1;
+    }
     switch (parsed.action) {
         case ParsedCommandLine::Action::Help:
             return PrintResult(parsed.text);

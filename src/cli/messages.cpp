@@ -3,6 +3,14 @@
 #include <cerrno>
 #include <system_error>
 
+namespace {
+
+QString Counted(int count, const char* singular, const char* plural) {
+    return QStringLiteral("%1 %2").arg(count).arg(QLatin1String(count == 1 ? singular : plural));
+}
+
+}  // namespace
+
 QString StandardInputName() {
     return QStringLiteral("standard input");
 }
@@ -57,4 +65,30 @@ QString BankClashText(const QString& name, const QString& first, const QString& 
 
 QString BankTableName(const QString& table) {
     return QStringLiteral("the bank's table %1").arg(table);
+}
+
+QString CannotLoadModuleText(const QString& path, const QString& reason) {
+    return QStringLiteral("Cannot load %1: %2").arg(path, reason);
+}
+
+QString SummaryLine(bool info, int succeeded, int failed, int filesWritten, int empty,
+                    const QString& folder) {
+    const int total = succeeded + failed;
+    const QString pictures =
+        failed == 0
+            ? Counted(total, "picture", "pictures")
+            : QStringLiteral("%1 of %2").arg(succeeded).arg(Counted(total, "picture", "pictures"));
+    QString line = info ? QStringLiteral("Read %1").arg(pictures)
+                        : QStringLiteral("Converted %1 into %2")
+                              .arg(pictures, Counted(filesWritten, "file", "files"));
+    if (!info && !folder.isEmpty()) {
+        line += QStringLiteral(" in %1").arg(folder);
+    }
+    if (empty > 0) {
+        line += QStringLiteral("; %1").arg(Counted(empty, "empty picture", "empty pictures"));
+    }
+    if (failed > 0) {
+        line += QStringLiteral("; %1 failed").arg(failed);
+    }
+    return line + QLatin1Char('.');
 }

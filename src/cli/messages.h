@@ -1,7 +1,7 @@
 // The converter's own words on standard error, each made here once: the names that stand for
 // standard input and output in its messages, and the failures and notes of the batch. The
-// usage errors are made where the command line is read (options.cpp), the --info text and
-// the summary line in reports.h.
+// usage errors are made where the command line is read (options.cpp), the --info text in
+// reports.h.
 #pragma once
 
 #include <QString>
@@ -37,3 +37,13 @@ QString BankNotWrittenText(int failed);
 // their inputs) and its table (BankTableName).
 QString BankClashText(const QString& name, const QString& first, const QString& second);
 QString BankTableName(const QString& table);
+
+// "Cannot load PATH: REASON": the converter's module of whole-picture work (wholepictures.h).
+QString CannotLoadModuleText(const QString& path, const QString& reason);
+
+// The last line of a run: "Converted 3 pictures into 9 files.",
+// "Converted 2 of 3 pictures into 6 files; 1 failed.", "Read 2 of 3 pictures; 1 failed.",
+// naming the outputs' `folder` when there is one ("into 9 files in gfx.") and counting the
+// pictures without pixels ("; 1 empty picture").
+QString SummaryLine(bool info, int succeeded, int failed, int filesWritten, int empty = 0,
+                    const QString& folder = QString());

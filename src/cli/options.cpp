@@ -1,11 +1,11 @@
 #include "cli/options.h"
 
-#include <QColor>
 #include <QCommandLineParser>
 #include <QRegularExpression>
 #include <cmath>
 #include <optional>
 
+#include "cli/wholepictures.h"
 #include "output/optionnames.h"
 #include "output/outputnames.h"
 #include "output/reservednames.h"
@@ -50,16 +50,6 @@ std::optional<std::vector<TGrayMode>> ModesNamed(const QString& name) {
         }
     }
     return std::nullopt;
-}
-
-// "#RRGGBB" or a colour name such as "white".
-std::optional<QRgb> ColorNamed(const QString& name) {
-    static const QRegularExpression hex(QStringLiteral("^#[0-9A-Fa-f]{6}$"));
-    if (name.startsWith(QLatin1Char('#')) ? !hex.match(name).hasMatch()
-                                          : !QColor::isValidColorName(name)) {
-        return std::nullopt;
-    }
-    return QColor::fromString(name).rgb();
 }
 
 // "WxH", each side 1 to 32767 pixels.
@@ -462,7 +452,7 @@ Complaint ReadSizes(const QCommandLineParser& parser, CliOptions& options) {
 Complaint ReadBackground(const QCommandLineParser& parser, CliOptions& options) {
     if (parser.isSet(QStringLiteral("background"))) {
         const QString name = parser.value(QStringLiteral("background"));
-        const auto color = ColorNamed(name);
+        const auto color = TheWholePictures().colorNamed(name);
         if (!color) {
             return UnknownValue("colour", name, QStringLiteral("a name such as white, or #RRGGBB"));
         }

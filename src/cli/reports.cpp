@@ -5,14 +5,6 @@
 #include "output/picturebin.h"
 #include "output/tilesheet.h"
 
-namespace {
-
-QString Counted(int count, const char* singular, const char* plural) {
-    return QStringLiteral("%1 %2").arg(count).arg(QLatin1String(count == 1 ? singular : plural));
-}
-
-}  // namespace
-
 InfoFigures InfoFiguresOf(const QString& input, QSize loaded, const CliOptions& options) {
     const SpriteWork& work = options.sprite;
     InfoFigures info;
@@ -66,26 +58,4 @@ QString InfoText(const InfoFigures& figures) {
                     .arg(file.size);
     }
     return text;
-}
-
-QString SummaryLine(bool info, int succeeded, int failed, int filesWritten, int empty,
-                    const QString& folder) {
-    const int total = succeeded + failed;
-    const QString pictures =
-        failed == 0
-            ? Counted(total, "picture", "pictures")
-            : QStringLiteral("%1 of %2").arg(succeeded).arg(Counted(total, "picture", "pictures"));
-    QString line = info ? QStringLiteral("Read %1").arg(pictures)
-                        : QStringLiteral("Converted %1 into %2")
-                              .arg(pictures, Counted(filesWritten, "file", "files"));
-    if (!info && !folder.isEmpty()) {
-        line += QStringLiteral(" in %1").arg(folder);
-    }
-    if (empty > 0) {
-        line += QStringLiteral("; %1").arg(Counted(empty, "empty picture", "empty pictures"));
-    }
-    if (failed > 0) {
-        line += QStringLiteral("; %1 failed").arg(failed);
-    }
-    return line + QLatin1Char('.');
 }

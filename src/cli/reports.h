@@ -1,5 +1,5 @@
-// What the converter reports of its work, made from figures alone: the --info text of an
-// input and the summary line of a run.
+// What the converter reports of an input, made from figures alone: the --info text. The
+// summary line of a run is in messages.h.
 #pragma once
 
 #include <QSize>
@@ -31,10 +31,3 @@ InfoFigures InfoFiguresOf(const QString& input, QSize loaded, const CliOptions& 
 // "art/ship.bmp: width 16, height 8 (fitted from 32 x 16)\n", then "  tiles: ..." for a sheet
 // and "  g4: planes 2, bytes per row 2, file size 32\n" for each file.
 QString InfoText(const InfoFigures& figures);
-
-// The last line of a run: "Converted 3 pictures into 9 files.",
-// "Converted 2 of 3 pictures into 6 files; 1 failed.", "Read 2 of 3 pictures; 1 failed.",
-// naming the outputs' `folder` when there is one ("into 9 files in gfx.") and counting the
-// pictures without pixels ("; 1 empty picture").
-QString SummaryLine(bool info, int succeeded, int failed, int filesWritten, int empty = 0,
-                    const QString& folder = QString());

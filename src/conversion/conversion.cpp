@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <utility>
 
-#include "conversion/renditionrows.h"
+#include "conversion/picturerows.h"
 #include "platform/errors/exceptions.h"
 #include "platform/pictures/imagestorage.h"
 

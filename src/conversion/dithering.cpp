@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "conversion/conversion.h"
-#include "conversion/renditionrows.h"
+#include "conversion/picturerows.h"
 
 namespace {
 
@@ -174,32 +174,7 @@ void Plain(const PictureRows& rows, TGrayMode mode, QImage& out) {
     }
 }
 
-constexpr std::array<std::pair<Dither, const char*>, 4> kNames{{
-    {Dither::None, "none"},
-    {Dither::FloydSteinberg, "floyd-steinberg"},
-    {Dither::Atkinson, "atkinson"},
-    {Dither::Ordered, "ordered"},
-}};
-
 }  // namespace
-
-std::optional<Dither> DitherNamed(const QString& name) {
-    for (const auto& [method, text] : kNames) {
-        if (name == QLatin1String(text)) {
-            return method;
-        }
-    }
-    return std::nullopt;
-}
-
-QString DitherName(Dither method) {
-    for (const auto& [m, text] : kNames) {
-        if (m == method) {
-            return QString::fromLatin1(text);
-        }
-    }
-    return {};
-}
 
 QImage DitheredRendition(const QImage& picture, TGrayMode mode, Dither method, const Tone& tone) {
     if (picture.width() <= 0 || picture.height() <= 0) {

@@ -4,17 +4,41 @@
 
 #include <QImage>
 #include <QString>
+#include <array>
 #include <optional>
+#include <utility>
 
 #include "conversion/graylevels.h"
 #include "conversion/tone.h"
 
 enum class Dither { None, FloydSteinberg, Atkinson, Ordered };
 
+inline constexpr std::array<std::pair<Dither, const char*>, 4> kDitherNames{{
+    {Dither::None, "none"},
+    {Dither::FloydSteinberg, "floyd-steinberg"},
+    {Dither::Atkinson, "atkinson"},
+    {Dither::Ordered, "ordered"},
+}};
+
 // The names on the command line: "none", "floyd-steinberg", "atkinson", "ordered", spelled
 // exactly so; nullopt for any other.
-std::optional<Dither> DitherNamed(const QString& name);
-QString DitherName(Dither method);
+inline std::optional<Dither> DitherNamed(const QString& name) {
+    for (const auto& [method, text] : kDitherNames) {
+        if (name == QLatin1String(text)) {
+            return method;
+        }
+    }
+    return std::nullopt;
+}
+
+inline QString DitherName(Dither method) {
+    for (const auto& [m, text] : kDitherNames) {
+        if (m == method) {
+            return QString::fromLatin1(text);
+        }
+    }
+    return {};
+}
 
 // The rendition of `picture` in `mode` (gmBW, gmG4 or gmG8): an image of its size made by
 // NewRenditionImage, each pixel's index its level index. A picture without pixels gives a

@@ -1,8 +1,7 @@
 #include "output/bitmapinput.h"
 
 #include "platform/errors/exceptions.h"
-#include "platform/pictures/anypicture.h"
-#include "platform/pictures/pictureloader.h"
+#include "platform/pictures/picturefile.h"
 
 std::optional<BitmapInput> OpenBitmapInput(const QString& input) {
     if (LoadsByExtension(input)) {

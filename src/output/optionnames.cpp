@@ -1,6 +1,5 @@
 #include "output/optionnames.h"
 
-#include <QColor>
 #include <utility>
 
 #include "conversion/dithering.h"
@@ -32,7 +31,8 @@ QStringList SpriteWorkArguments(const SpriteWork& work) {
         add("gravity", NameOf(kGravities, work.gravity));
     }
     if (work.background) {
-        add("background", QColor(*work.background).name());
+        add("background",
+            QStringLiteral("#%1").arg(*work.background & 0xFFFFFFu, 6, 16, QLatin1Char('0')));
     }
     if (work.mask) {
         arguments << QStringLiteral("--mask");

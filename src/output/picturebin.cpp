@@ -25,18 +25,6 @@ const QImage& PixelsOf(const Picture& rendition) {
 
 }  // namespace
 
-int PictureBinBytesPerRow(int width) {
-    return width > 0 ? (width + 7) / 8 : 0;
-}
-
-qint64 PictureBinSize(TGrayMode mode, int width, int height) {
-    const LevelTable* levels = LevelTableOf(mode);
-    if (levels == nullptr || width <= 0 || height <= 0) {
-        return 0;
-    }
-    return qint64(levels->planes) * height * PictureBinBytesPerRow(width);
-}
-
 QByteArray PackPictureBin(const Picture& rendition, TGrayMode mode, int width, int height) {
     const qint64 size = PictureBinSize(mode, width, height);
     if (size == 0) {

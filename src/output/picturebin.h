@@ -14,9 +14,18 @@
 using StatusText = std::function<void(const QString&)>;
 
 // Bytes per row of a picture `width` pixels wide: (width + 7) div 8.
-int PictureBinBytesPerRow(int width);
+inline int PictureBinBytesPerRow(int width) {
+    return width > 0 ? (width + 7) / 8 : 0;
+}
+
 // Size of the file for a picture of a mode: planes x height x bytes per row.
-qint64 PictureBinSize(TGrayMode mode, int width, int height);
+inline qint64 PictureBinSize(TGrayMode mode, int width, int height) {
+    const LevelTable* levels = LevelTableOf(mode);
+    if (levels == nullptr || width <= 0 || height <= 0) {
+        return 0;
+    }
+    return qint64(levels->planes) * height * PictureBinBytesPerRow(width);
+}
 
 // The file's bytes for `rendition` of `mode`, `width` x `height` being the loaded picture's
 // size: colours outside the mode's levels, positions outside the rendition and a rendition

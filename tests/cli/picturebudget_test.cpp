@@ -1,5 +1,6 @@
 // The memory bound shared by the pictures of a batch, and what each input reserves from it.
 #include "cli/picturebudget.h"
+#include "cli/picturebytes.h"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>

@@ -2,6 +2,7 @@
 // summary line of a run.
 #include <gtest/gtest.h>
 
+#include "cli/messages.h"
 #include "cli/reports.h"
 
 namespace {

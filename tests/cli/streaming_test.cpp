@@ -8,6 +8,7 @@
 #include <QTemporaryDir>
 
 #include "bmpbytes.h"
+#include "formatpicture.h"
 #include "programrun.h"
 
 namespace {
@@ -209,4 +210,50 @@ TEST(Streaming, MemoryDoesNotGrowWithThePicture) {
     EXPECT_EQ(ReadFile(work.filePath("big.bw.bin")), QByteArray(750 * 4000, char(0xFF)));
 }
 
+// A 9 x 3 24-bit BMP file.
+QByteArray SmallBmp() {
+    BmpLayout layout(9, 3, 24);
+    layout.pixels = QByteArray(3 * 28, '\x5a');
+    return BmpBytes(layout);
+}
+
 }  // namespace
+
+// --version and BMP files streamed into BIN files start without Qt Gui, which the other
+// pictures' work loads in a module of its own; the loader's own account shows which.
+TEST(Streaming, StartsWithoutQtGuiWhichOtherPicturesLoad) {
+    QTemporaryDir work;
+    ASSERT_TRUE(work.isValid());
+    WriteFile(work.filePath("p.bmp"), SmallBmp());
+    const auto loads = [&](const QStringList& arguments) {
+        const Outcome outcome = RunProgram({.arguments = Encoded(arguments),
+                                            .environment = {{"LD_DEBUG", "libs"}},
+                                            .folder = work.path()});
+        EXPECT_EQ(outcome.exitCode, 0) << outcome.err.toStdString();
+        return outcome.err;
+    };
+    EXPECT_FALSE(loads({"--version"}).contains("libQt6Gui"));
+    EXPECT_FALSE(loads({"-q", "-m", "all", "p.bmp"}).contains("libQt6Gui"));
+    const QByteArray whole = loads({"-q", "-m", "g4", "--preview", "-d", "w", "p.bmp"});
+    EXPECT_TRUE(whole.contains("penumbrix-pictures.so"));
+    EXPECT_TRUE(whole.contains("libQt6Gui"));
+}
+
+// Without its module the converter still streams BMP files into BIN files; what needs the
+// module fails, saying why, and the other inputs go on.
+TEST(Streaming, WithoutItsModuleWholePicturesFailAndStreamsGoOn) {
+    QTemporaryDir work;
+    ASSERT_TRUE(work.isValid());
+    const QString alone = work.filePath("penumbrix-convert");
+    ASSERT_TRUE(QFile::copy(ConverterPath(), alone));
+    WriteFile(work.filePath("p.bmp"), SmallBmp());
+    WriteFile(work.filePath("q.png"), ImageBytes(FormatPicture(), "PNG"));
+    const Outcome outcome = RunProgram({.arguments = Encoded({"-m", "bw", "q.png", "p.bmp"}),
+                                        .folder = work.path(),
+                                        .program = alone});
+    EXPECT_EQ(outcome.exitCode, 1);
+    EXPECT_TRUE(outcome.err.contains("q.png: Cannot load ")) << outcome.err.toStdString();
+    EXPECT_TRUE(outcome.err.contains("penumbrix-pictures.so")) << outcome.err.toStdString();
+    EXPECT_TRUE(QFile::exists(work.filePath("p.bw.bin")));
+    EXPECT_FALSE(QFile::exists(work.filePath("q.bw.bin")));
+}

@@ -27,7 +27,7 @@ qint64 NowMilliseconds() {
 
 QString ProgramPath(const QString& program) {
     if (program.isEmpty()) {
-        return QStringLiteral(PENUMBRIX_CONVERT);
+        return ConverterPath();
     }
     return program.contains('/') ? program : QStandardPaths::findExecutable(program);
 }
@@ -92,6 +92,10 @@ void CloseFd(int& fd) {
 }
 
 }  // namespace
+
+QString ConverterPath() {
+    return QStringLiteral(PENUMBRIX_CONVERT);
+}
 
 QByteArrayList Encoded(const QStringList& arguments) {
     QByteArrayList encoded;

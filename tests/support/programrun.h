@@ -36,6 +36,9 @@ struct Outcome {
     long peakKilobytes = -1;  // the kernel's count of the program's largest resident size
 };
 
+// Where the build put penumbrix-convert.
+QString ConverterPath();
+
 // Command-line arguments as the program receives them.
 QByteArrayList Encoded(const QStringList& arguments);
 

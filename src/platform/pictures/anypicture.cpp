@@ -141,15 +141,6 @@ NamedAs NamedAsOf(const QString& path) {
     return NamedAs::Other;
 }
 
-bool LoadsByExtension(const QString& path) {
-    const Picture::Kind kind = PictureKindOfName(path);
-    return kind == Picture::Kind::Icon || kind == Picture::Kind::Metafile;
-}
-
-bool StartsAsBitmap(QIODevice& device) {
-    return device.peek(2) == "BM";
-}
-
 Picture DecodeAnyPicture(QIODevice& device, NamedAs named, qint64 memoryLimit) {
     if (StartsAsBitmap(device)) {
         return DecodePicture(device, Picture::Kind::Bitmap, memoryLimit);

@@ -9,18 +9,13 @@
 
 #include "platform/limits/memorylimit.h"
 #include "platform/pictures/picture.h"
+#include "platform/pictures/picturefile.h"
 
 class QIODevice;
 
 // Whether Qt's readers decode the format (as ImageFormatOf names it) for the programs: those
 // they document.
 bool IsDocumentedImageFormat(const QByteArray& format);
-
-// Whether the file goes to the window's loader by its extension: an icon or a metafile.
-bool LoadsByExtension(const QString& path);
-
-// Whether the bytes at the device's position begin a BMP file ("BM"); the position stays.
-bool StartsAsBitmap(QIODevice& device);
 
 // What a file's name says its content is, for content that names no format itself.
 enum class NamedAs { Other, Bitmap, Tga };

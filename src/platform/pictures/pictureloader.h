@@ -7,18 +7,9 @@
 
 #include "platform/limits/memorylimit.h"
 #include "platform/pictures/picture.h"
+#include "platform/pictures/picturefile.h"
 
 class QIODevice;
-
-// The kind that a file's name asks for, as PictureKindOfPath, or Kind::None for a name that
-// asks for none.
-Picture::Kind PictureKindOfName(const QString& path);
-
-// The kind that a file's name asks for: the text after the last dot of the name (not of a
-// folder), without regard to case: "bmp" a bitmap, "ico" an icon, "wmf" and "emf" a metafile.
-// Raises EInvalidGraphic (Message::UnknownPictureExtension) with the extension as typed, empty
-// when the name has no dot.
-Picture::Kind PictureKindOfPath(const QString& path);
 
 // Decodes a picture of the kind from the device's position to its end; the device must allow
 // seeking. A metafile may be WMF or EMF whichever its extension; it is drawn in a child
@@ -29,22 +20,6 @@ Picture::Kind PictureKindOfPath(const QString& path);
 // storage cannot be had.
 Picture DecodePicture(QIODevice& device, Picture::Kind kind,
                       qint64 memoryLimit = PictureMemoryLimit());
-
-// What a load does with a name that is not a plain file: a pipe, a FIFO or a device.
-enum class OtherFiles {
-    Refuse,        // EFOpenError: such a file may never deliver
-    ReadAsStream,  // read to its end, as LoadPictureStream
-};
-
-// A file opened for a load, at its start.
-struct OpenedPictureFile {
-    std::unique_ptr<QFile> file;
-    bool stream = false;  // not a plain file: read it to its end (ReadPictureStream)
-};
-
-// Opens the file as a load does: EFOpenError (Message::CannotOpenFile) with the path when the
-// file cannot be opened for reading, is a folder or is not a plain file that `others` refuses.
-OpenedPictureFile OpenPictureFile(const QString& path, OtherFiles others);
 
 // PictureKindOfPath, then EFOpenError (Message::CannotOpenFile) with the path when the file
 // cannot be opened for reading, is a folder or is not a plain file that `others` refuses, then
