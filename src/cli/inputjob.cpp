@@ -14,8 +14,13 @@
 #include "platform/files/filenames.h"
 #include "platform/files/fileservices.h"
 #include "platform/files/pathlinks.h"
+#include "platform/pictures/picturefile.h"
 
 namespace {
+
+// What a small picture's load reserves before the helper reads its header and, in the same
+// request, decodes it where it fits: most sprites, and pictures up to about 360 x 360.
+constexpr qint64 kSmallPictureBytes = 1 << 20;
 
 // One key for each file, however the user spelled its path and whatever links lead to it.
 QByteArray FileKey(const QString& path) {
@@ -147,11 +152,36 @@ void InputJob::convert() {
         refusal && !options_.bank()) {
         throw Exception(*refusal);
     }
-    // A plain BMP file into BIN files streams; everything else needs the whole picture.
+    // A plain BMP file into BIN files streams; everything else needs the whole picture. A
+    // small file is read whole once, for either way: most of a batch of sprites.
     const qint64 kept = keptBytes(outputs);
-    if (!streamed(outputs, kept)) {
-        TheWholePictures().convert(*this, outputs, kept);
+    if (!readSmall(kept) || StartsAsBitmap(*smallFile_)) {
+        memory_ = {};  // no reservation is held while the next one waits
+        smallFile_.reset();
+        if (streamed(outputs, kept)) {
+            return;
+        }
     }
+    TheWholePictures().convert(*this, outputs, kept);
+}
+
+// The whole of a small plain file, read within a small reservation made first, which it keeps;
+// false, holding nothing, where the input is no such file.
+bool InputJob::readSmall(qint64 kept) {
+    if (smallFile_) {
+        return true;
+    }
+    memory_ = {};
+    if (IsStandardInput(input_) || options_.binSize.isValid() ||
+        kSmallPictureBytes > shared_.memory.total() - kept) {
+        return false;
+    }
+    memory_ = shared_.memory.reserve(kSmallPictureBytes + kept);
+    smallFile_ = ReadSmallPictureFile(input_);
+    if (!smallFile_) {
+        memory_ = {};
+    }
+    return smallFile_.has_value();
 }
 
 // Picture BIN files of a plain BMP file are made row by row as the file is read

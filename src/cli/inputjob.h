@@ -73,6 +73,7 @@ public:
 
 private:
     Picture load(qint64 kept, bool converting);
+    bool readSmall(qint64 kept);
     std::optional<Picture> loadSmall(qint64 kept, bool converting);
     void reserve(qint64 held, qint64 work, qint64 kept);
     qint64 keptBytes(const std::vector<PlannedOutput>& outputs) const;
@@ -91,9 +92,10 @@ private:
     const CliOptions& options_;
     InputMessages console_;
     BatchShared& shared_;
-    PictureBudget::Reservation memory_;  // for the whole picture and its work, while held
-    QString blame_;                      // the file a failure is reported against
-    const int index_;                    // the input's place among the arguments
-    const QString input_;                // the input being converted
+    PictureBudget::Reservation memory_;    // for the whole picture and its work, while held
+    std::optional<QByteArray> smallFile_;  // the input read whole (readSmall), until decoded
+    QString blame_;                        // the file a failure is reported against
+    const int index_;                      // the input's place among the arguments
+    const QString input_;                  // the input being converted
     Tally tally_;
 };

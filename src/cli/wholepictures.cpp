@@ -24,10 +24,6 @@
 
 namespace {
 
-// What a small picture's load reserves before the helper reads its header and, in the same
-// request, decodes it where it fits: most sprites, and pictures up to about 360 x 360.
-constexpr qint64 kSmallPictureBytes = 1 << 20;
-
 std::optional<QRgb> ColorNamed(const QString& name) {
     static const QRegularExpression hex(QStringLiteral("^#[0-9A-Fa-f]{6}$"));
     if (name.startsWith(QLatin1Char('#')) ? !hex.match(name).hasMatch()
@@ -110,13 +106,12 @@ Picture InputJob::load(qint64 kept, bool converting) {
 // small reservation made first; none where the picture is another kind, its header tells
 // nothing, or it or its work needs more, having kept nothing of it.
 std::optional<Picture> InputJob::loadSmall(qint64 kept, bool converting) {
-    memory_ = {};
-    if (IsStandardInput(input_) || options_.binSize.isValid() ||
-        kSmallPictureBytes > shared_.memory.total() - kept) {
+    if (!readSmall(kept)) {
         return std::nullopt;
     }
-    memory_ = shared_.memory.reserve(kSmallPictureBytes + kept);
-    std::optional<Picture> picture = LoadSmallPicture(input_, kSmallPictureBytes);
+    std::optional<Picture> picture =
+        DecodeSmallPicture(std::move(*smallFile_), memory_.bytes() - kept);
+    smallFile_.reset();
     if (picture && converting && picture->isBitmap()) {
         const QSize size(picture->width(), picture->height());
         const qint64 held = picture->pixels().sizeInBytes();

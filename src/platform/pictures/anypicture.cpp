@@ -57,30 +57,6 @@ qint64 StreamExtent(const QByteArray& first, qint64 memoryLimit) {
     return first.size();
 }
 
-// Files that LoadSmallPicture reads whole, at most.
-constexpr qint64 kSmallFileBytes = 64 * 1024;
-
-// Reads the plain file `name` whole into `bytes` when it holds at most `most` bytes. Nothing
-// else is opened: opening a device or a pipe may act on it.
-bool ReadSmallFile(const QByteArray& name, qint64 most, QByteArray& bytes) {
-    struct stat st {};
-    if (::stat(name.constData(), &st) != 0 || !S_ISREG(st.st_mode) || st.st_size > most) {
-        return false;
-    }
-    const Descriptor fd(RetryInterrupted(
-        [&] { return ::open(name.constData(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK); }));
-    if (!fd.isOpen() || ::fstat(fd.get(), &st) != 0 || !S_ISREG(st.st_mode) || st.st_size > most) {
-        return false;
-    }
-    // One more byte than the file had: a file that grew meanwhile is not taken as whole.
-    try {
-        ReadStreamInto(fd.get(), bytes, st.st_size + 1, most);
-    } catch (const Exception&) {
-        return false;
-    }
-    return bytes.size() <= st.st_size;
-}
-
 // A stream is read only as far as the picture at its start declares.
 Picture DecodeStreamed(int fd, NamedAs named, qint64 memoryLimit) {
     QByteArray bytes;
@@ -186,19 +162,10 @@ Picture LoadAnyPicture(const QString& path, qint64 memoryLimit) {
     return DecodeAnyPicture(*opened.file, named, memoryLimit);
 }
 
-std::optional<Picture> LoadSmallPicture(const QString& path, qint64 bound, qint64 memoryLimit) {
-    if (LoadsByExtension(path)) {
-        return std::nullopt;
-    }
-    // A small file is read whole in one call, and its format found in memory: the readers'
-    // signature checks each read the file again from its start.
-    QByteArray bytes;
-    if (!ReadSmallFile(EncodeFileName(path), kSmallFileBytes, bytes)) {
-        return std::nullopt;  // what fails here, or a larger file, loads as any file does
-    }
+std::optional<Picture> DecodeSmallPicture(QByteArray bytes, qint64 bound, qint64 memoryLimit) {
     QBuffer buffer(&bytes);
     buffer.open(QIODevice::ReadOnly);
-    if (bytes.isEmpty() || StartsAsBitmap(buffer)) {
+    if (bytes.isEmpty() || StartsAsBitmap(bytes)) {
         return std::nullopt;
     }
     // Most such files go to a helper: it starts while the readers here find the format.
@@ -209,6 +176,14 @@ std::optional<Picture> LoadSmallPicture(const QString& path, qint64 bound, qint6
         return std::nullopt;  // a TGA file, an icon, or what no reader takes
     }
     return ImageDecoders().decodeWithin(buffer, format, memoryLimit, bound);
+}
+
+std::optional<Picture> LoadSmallPicture(const QString& path, qint64 bound, qint64 memoryLimit) {
+    std::optional<QByteArray> bytes = ReadSmallPictureFile(path);
+    if (!bytes) {
+        return std::nullopt;  // what fails here, or a larger file, loads as any file does
+    }
+    return DecodeSmallPicture(std::move(*bytes), bound, memoryLimit);
 }
 
 Picture LoadAnyPictureStream(int fd, qint64 memoryLimit) {

@@ -39,12 +39,15 @@ Picture DecodeAnyPicture(QIODevice& device, NamedAs named,
 Picture LoadAnyPicture(const QString& path, qint64 memoryLimit = PictureMemoryLimit());
 
 // As LoadAnyPicture for a small plain file that Qt's readers decode, where its header declares
-// that decoding it holds at most `bound` bytes (DecodingBytes): read whole at once, and its
-// header read and its picture decoded in one request to the helper. None, having decoded
-// nothing, for any other file, a header that tells nothing or a larger picture; these load as
-// LoadAnyPicture loads them.
+// that decoding it holds at most `bound` bytes (DecodingBytes): read whole at once
+// (ReadSmallPictureFile), and its header read and its picture decoded in one request to the
+// helper. None, having decoded nothing, for any other file, a header that tells nothing or a
+// larger picture; these load as LoadAnyPicture loads them.
 std::optional<Picture> LoadSmallPicture(const QString& path, qint64 bound,
                                         qint64 memoryLimit = PictureMemoryLimit());
+// LoadSmallPicture of the `bytes` that ReadSmallPictureFile read.
+std::optional<Picture> DecodeSmallPicture(QByteArray bytes, qint64 bound,
+                                          qint64 memoryLimit = PictureMemoryLimit());
 
 // Reads the descriptor to its end (as ReadPictureStream) and decodes what it gave as a file
 // named .bmp would be.

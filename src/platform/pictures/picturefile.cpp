@@ -5,10 +5,13 @@
 #include <unistd.h>
 
 #include <QFileInfo>
+#include <algorithm>
 #include <cerrno>
+#include <new>
 #include <utility>
 
 #include "platform/errors/exceptions.h"
+#include "platform/errors/messages.h"
 #include "platform/files/filenames.h"
 #include "platform/files/posix.h"
 
@@ -27,6 +30,29 @@ QString ExtensionOf(const QString& path) {
     const QString name = QFileInfo(path).fileName();
     const qsizetype dot = name.lastIndexOf(QLatin1Char('.'));
     return dot < 0 ? QString() : name.mid(dot + 1);
+}
+
+// Files that ReadSmallPictureFile reads whole, at most.
+constexpr qint64 kSmallFileBytes = 64 * 1024;
+
+// Reads the plain file `name` whole into `bytes` when it holds at most `most` bytes. Nothing
+// else is opened: opening a device or a pipe may act on it.
+bool ReadSmallFile(const QByteArray& name, qint64 most, QByteArray& bytes) {
+    struct stat st {};
+    if (::stat(name.constData(), &st) != 0 || !S_ISREG(st.st_mode) || st.st_size > most) {
+        return false;
+    }
+    const Descriptor fd(OpenToRead(name, false));
+    if (!fd.isOpen() || ::fstat(fd.get(), &st) != 0 || !S_ISREG(st.st_mode) || st.st_size > most) {
+        return false;
+    }
+    // One more byte than the file had: a file that grew meanwhile is not taken as whole.
+    try {
+        ReadStreamInto(fd.get(), bytes, st.st_size + 1, most);
+    } catch (const Exception&) {
+        return false;
+    }
+    return bytes.size() <= st.st_size;
 }
 
 }  // namespace
@@ -92,5 +118,45 @@ bool LoadsByExtension(const QString& path) {
 }
 
 bool StartsAsBitmap(QIODevice& device) {
-    return device.peek(2) == "BM";
+    return StartsAsBitmap(device.peek(2));
+}
+
+bool StartsAsBitmap(QByteArrayView bytes) {
+    return bytes.startsWith("BM");
+}
+
+void ReadStreamInto(int fd, QByteArray& bytes, qint64 wanted, qint64 memoryLimit) {
+    constexpr qint64 kChunk = qint64(1) << 20;
+    try {
+        while (bytes.size() < wanted) {
+            if (bytes.size() > memoryLimit) {
+                throw EOutOfResources();
+            }
+            const qsizetype had = bytes.size();
+            const qsizetype step = qsizetype(std::min(kChunk, wanted - had));
+            if (had + step > bytes.capacity()) {
+                bytes.reserve(std::max(2 * bytes.capacity(), had + step));  // in few steps
+            }
+            bytes.resize(had + step);
+            const ssize_t n =
+                RetryInterrupted([&] { return ::read(fd, bytes.data() + had, step); });
+            if (n < 0) {
+                throw EReadError(MessageText(Message::StreamReadError));
+            }
+            bytes.truncate(had + n);
+            if (n == 0) {
+                return;
+            }
+        }
+    } catch (const std::bad_alloc&) {
+        throw EOutOfResources();
+    }
+}
+
+std::optional<QByteArray> ReadSmallPictureFile(const QString& path) {
+    QByteArray bytes;
+    if (LoadsByExtension(path) || !ReadSmallFile(EncodeFileName(path), kSmallFileBytes, bytes)) {
+        return std::nullopt;
+    }
+    return bytes;
 }

@@ -3,9 +3,12 @@
 // streamed BMP files) needs no Qt Gui.
 #pragma once
 
+#include <QByteArray>
+#include <QByteArrayView>
 #include <QFile>
 #include <QString>
 #include <memory>
+#include <optional>
 
 #include "platform/pictures/picture.h"
 
@@ -42,3 +45,14 @@ bool LoadsByExtension(const QString& path);
 
 // Whether the bytes at the device's position begin a BMP file ("BM"); the position stays.
 bool StartsAsBitmap(QIODevice& device);
+bool StartsAsBitmap(QByteArrayView bytes);
+
+// Reads on from the descriptor into `bytes` until they are `wanted` bytes or the descriptor
+// ends. Raises EOutOfResources once more than `memoryLimit` bytes arrive, EReadError
+// (Message::StreamReadError) when reading fails.
+void ReadStreamInto(int fd, QByteArray& bytes, qint64 wanted, qint64 memoryLimit);
+
+// The whole of a plain file of at most 64 KiB that its name does not send to the window's
+// loader (LoadsByExtension), read at once; nothing for any other file or one that cannot be
+// read. Nothing else is opened: opening a device or a pipe may act on it.
+std::optional<QByteArray> ReadSmallPictureFile(const QString& path);

@@ -52,34 +52,6 @@ Picture DecodePicture(QIODevice& device, Picture::Kind kind, qint64 memoryLimit)
     }
 }
 
-void ReadStreamInto(int fd, QByteArray& bytes, qint64 wanted, qint64 memoryLimit) {
-    constexpr qint64 kChunk = qint64(1) << 20;
-    try {
-        while (bytes.size() < wanted) {
-            if (bytes.size() > memoryLimit) {
-                throw EOutOfResources();
-            }
-            const qsizetype had = bytes.size();
-            const qsizetype step = qsizetype(std::min(kChunk, wanted - had));
-            if (had + step > bytes.capacity()) {
-                bytes.reserve(std::max(2 * bytes.capacity(), had + step));  // in few steps
-            }
-            bytes.resize(had + step);
-            const ssize_t n =
-                RetryInterrupted([&] { return ::read(fd, bytes.data() + had, step); });
-            if (n < 0) {
-                throw EReadError(MessageText(Message::StreamReadError));
-            }
-            bytes.truncate(had + n);
-            if (n == 0) {
-                return;
-            }
-        }
-    } catch (const std::bad_alloc&) {
-        throw EOutOfResources();
-    }
-}
-
 void CheckStreamGaveBytes(const QByteArray& bytes) {
     // Only a file can be empty: a stream that gives nothing gave no picture.
     if (bytes.isEmpty()) {

@@ -28,11 +28,6 @@ Picture DecodePicture(QIODevice& device, Picture::Kind kind,
 Picture LoadPictureFile(const QString& path, OtherFiles others = OtherFiles::Refuse,
                         qint64 memoryLimit = PictureMemoryLimit());
 
-// Reads on from the descriptor into `bytes` until they are `wanted` bytes or the descriptor
-// ends. Raises EOutOfResources once more than `memoryLimit` bytes arrive, EReadError
-// (Message::StreamReadError) when reading fails.
-void ReadStreamInto(int fd, QByteArray& bytes, qint64 wanted, qint64 memoryLimit);
-
 // EReadError (Message::StreamReadError) for a stream that gave no bytes at all.
 void CheckStreamGaveBytes(const QByteArray& bytes);
 
