@@ -18,10 +18,6 @@
 
 namespace {
 
-// What a small picture's load reserves before the helper reads its header and, in the same
-// request, decodes it where it fits: most sprites, and pictures up to about 360 x 360.
-constexpr qint64 kSmallPictureBytes = 1 << 20;
-
 // One key for each file, however the user spelled its path and whatever links lead to it.
 QByteArray FileKey(const QString& path) {
     return FileIdentity(EncodeFileName(path));

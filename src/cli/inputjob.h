@@ -72,6 +72,10 @@ public:
     void convertWhole(const std::vector<PlannedOutput>& outputs, qint64 kept);
 
 private:
+    // What a small picture's load reserves before the helper reads its header and, in the same
+    // request, decodes it where it fits: most sprites, and pictures up to about 360 x 360.
+    static constexpr qint64 kSmallPictureBytes = 1 << 20;
+
     Picture load(qint64 kept, bool converting);
     bool readSmall(qint64 kept);
     std::optional<Picture> loadSmall(qint64 kept, bool converting);

@@ -109,8 +109,7 @@ std::optional<Picture> InputJob::loadSmall(qint64 kept, bool converting) {
     if (!readSmall(kept)) {
         return std::nullopt;
     }
-    std::optional<Picture> picture =
-        DecodeSmallPicture(std::move(*smallFile_), memory_.bytes() - kept);
+    std::optional<Picture> picture = DecodeSmallPicture(std::move(*smallFile_), kSmallPictureBytes);
     smallFile_.reset();
     if (picture && converting && picture->isBitmap()) {
         const QSize size(picture->width(), picture->height());

@@ -2,9 +2,8 @@
 // installation puts it (wholepictures.h); never from a path that the environment names.
 #include <dlfcn.h>
 
-#include <QDir>
-#include <QFile>
-#include <QFileInfo>
+#include <cerrno>
+#include <system_error>
 
 #include "cli/messages.h"
 #include "cli/wholepictures.h"
@@ -20,19 +19,15 @@ struct LoadedModule {
     QString failure;  // why it could not be loaded
 };
 
-QString ModulePath() {
-    const QDir folder = QFileInfo(QFile::symLinkTarget(QStringLiteral("/proc/self/exe"))).dir();
-    const QString name = QLatin1String(kModuleName);
-    const QString beside = folder.filePath(name);
-    if (QFileInfo::exists(beside)) {
-        return beside;
-    }
-    return QDir::cleanPath(
-        folder.filePath(QStringLiteral(PENUMBRIX_MODULE_FROM_BINDIR "/") + name));
-}
-
 LoadedModule Load() {
-    const QString path = ModulePath();
+    const QString path =
+        ProgramFile(QLatin1String(kModuleName), QStringLiteral(PENUMBRIX_MODULE_FROM_BINDIR),
+                    ProgramFileKind::Any);
+    if (path.isEmpty()) {
+        return {nullptr, CannotLoadModuleText(
+                             QLatin1String(kModuleName),
+                             QString::fromStdString(std::system_category().message(ENOENT)))};
+    }
     // Loaded for good: its code runs until the program ends.
     void* module = ::dlopen(EncodeFileName(path).constData(), RTLD_NOW | RTLD_LOCAL);
     if (module == nullptr) {

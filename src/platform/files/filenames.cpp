@@ -1,5 +1,9 @@
 #include "platform/files/filenames.h"
 
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
 namespace {
 
 constexpr char16_t kKeptByteBase = 0xDC00;
@@ -80,4 +84,16 @@ QByteArray EncodeFileName(const QString& name) {
     }
     flush(name.size());
     return bytes;
+}
+
+QString ProgramFile(const QString& name, const QString& installed, ProgramFileKind kind) {
+    const QDir folder = QFileInfo(QFile::symLinkTarget(QStringLiteral("/proc/self/exe"))).dir();
+    for (const QString& candidate :
+         {folder.filePath(name), folder.filePath(installed + '/' + name)}) {
+        const QFileInfo info(candidate);
+        if (info.isFile() && (kind == ProgramFileKind::Any || info.isExecutable())) {
+            return QDir::cleanPath(info.absoluteFilePath());
+        }
+    }
+    return QString();
 }

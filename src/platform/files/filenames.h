@@ -12,3 +12,11 @@ QString DecodeFileName(const QByteArray& bytes);
 // The inverse: text as UTF-8 with each kept byte restored. Also how messages that carry such
 // names are written out, so the terminal shows the name as best it can.
 QByteArray EncodeFileName(const QString& name);
+
+// What a program's own file must be to be taken.
+enum class ProgramFileKind { Any, Executable };
+
+// The program's own file `name`: beside the running program (as in the build tree), else in
+// `installed`, a folder given relative to the program's (as the installation lays them out);
+// empty when neither is a file of the kind. Never a path that the environment names.
+QString ProgramFile(const QString& name, const QString& installed, ProgramFileKind kind);

@@ -90,18 +90,11 @@ QByteArray ReadWhole(int fd, qint64 size, qint64 limit) {
         throw EOutOfResources();
     }
     QByteArray bytes(size, Qt::Uninitialized);
-    for (qint64 done = 0; done < size;) {
-        const ssize_t n = RetryInterrupted(
-            [&] { return ::pread(fd, bytes.data() + done, size_t(size - done), done); });
-        if (n < 0) {
-            RaiseInOutError(errno);
-        }
-        if (n == 0) {
-            bytes.truncate(done);  // it shrank meanwhile: what there is
-            break;
-        }
-        done += n;
+    const qint64 read = ReadAllAt(fd, 0, bytes.data(), size);
+    if (read < 0) {
+        RaiseInOutError(errno);
     }
+    bytes.truncate(read);  // it may have shrunk meanwhile: what there is
     return bytes;
 }
 

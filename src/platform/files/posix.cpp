@@ -38,3 +38,19 @@ int WriteAllAt(int fd, qint64 offset, const char* data, qint64 size) {
         return ::pwrite(fd, bytes, count, off_t(offset + done));
     });
 }
+
+qint64 ReadAllAt(int fd, qint64 offset, char* data, qint64 size) {
+    qint64 done = 0;
+    while (done < size) {
+        const ssize_t n = RetryInterrupted(
+            [&] { return ::pread(fd, data + done, size_t(size - done), off_t(offset + done)); });
+        if (n < 0) {
+            return -1;
+        }
+        if (n == 0) {
+            break;
+        }
+        done += n;
+    }
+    return done;
+}

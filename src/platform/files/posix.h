@@ -1,6 +1,7 @@
 // The few things that every call of the system here does the same way: a descriptor closed by
 // its owner, a call that a signal interrupted made again, and a write carried on to its last
-// byte. RetryInterrupted, WriteAll and WriteAllAt may be called in a signal handler.
+// byte, and a read carried on to the file's end. RetryInterrupted, WriteAll and WriteAllAt may
+// be called in a signal handler.
 #pragma once
 
 #include <unistd.h>
@@ -53,3 +54,8 @@ int WriteAll(int fd, const char* data, qint64 size);
 
 // As WriteAll, at `offset` from the file's start; the descriptor's position stays.
 int WriteAllAt(int fd, qint64 offset, const char* data, qint64 size);
+
+// Reads `size` bytes at `offset` from the file's start, making interrupted and short reads again
+// for the rest; the descriptor's position stays. Gives how many it read, fewer only where the
+// file ends, or -1 with errno set.
+qint64 ReadAllAt(int fd, qint64 offset, char* data, qint64 size);

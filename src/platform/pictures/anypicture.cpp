@@ -1,8 +1,5 @@
 #include "platform/pictures/anypicture.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-
 #include <QBuffer>
 #include <QFileInfo>
 #include <QIODevice>
@@ -12,8 +9,6 @@
 #include <utility>
 
 #include "platform/errors/exceptions.h"
-#include "platform/files/filenames.h"
-#include "platform/files/posix.h"
 #include "platform/pictures/bmpheader.h"
 #include "platform/pictures/imagedecoder.h"
 #include "platform/pictures/imageprocess.h"
@@ -163,11 +158,11 @@ Picture LoadAnyPicture(const QString& path, qint64 memoryLimit) {
 }
 
 std::optional<Picture> DecodeSmallPicture(QByteArray bytes, qint64 bound, qint64 memoryLimit) {
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::ReadOnly);
     if (bytes.isEmpty() || StartsAsBitmap(bytes)) {
         return std::nullopt;
     }
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::ReadOnly);
     // Most such files go to a helper: it starts while the readers here find the format.
     ImageDecoders().prepare(memoryLimit);
     LetImageReadersTake(memoryLimit);

@@ -104,15 +104,8 @@ QImage CopiedImage(const Descriptor& pixels, const ImageReply& reply, qint64 col
     }
     QList<QRgb> colors(reply.colors);
     const auto readAt = [&](void* to, qint64 size, qint64 offset) {
-        for (qint64 done = 0; done < size;) {
-            const ssize_t n = RetryInterrupted([&] {
-                return ::pread(pixels.get(), static_cast<char*>(to) + done, size_t(size - done),
-                               offset + done);
-            });
-            if (n <= 0) {
-                NotValid(format);
-            }
-            done += n;
+        if (ReadAllAt(pixels.get(), offset, static_cast<char*>(to), size) != size) {
+            NotValid(format);
         }
     };
     readAt(colors.data(), colorBytes, 0);

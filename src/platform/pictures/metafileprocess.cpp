@@ -6,14 +6,12 @@
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>
-#include <QDir>
-#include <QFile>
-#include <QFileInfo>
 #include <QGuiApplication>
 #include <algorithm>
 #include <climits>
 
 #include "platform/errors/exceptions.h"
+#include "platform/files/filenames.h"
 #include "platform/files/posix.h"
 #include "platform/limits/memorylimit.h"
 #include "platform/pictures/helperchild.h"
@@ -66,19 +64,9 @@ QImage ReceivePicture(int fd, const MetafileReply& reply, qint64 memoryLimit,
 }  // namespace
 
 QString MetafileHelperPath() {
-    static const QString path = [] {
-        const QDir folder = QFileInfo(QFile::symLinkTarget(QStringLiteral("/proc/self/exe"))).dir();
-        const QString name = QLatin1String(kMetafileHelperName);
-        for (const QString& candidate :
-             {folder.filePath(name),
-              folder.filePath(QStringLiteral(PENUMBRIX_HELPER_FROM_BINDIR "/") + name)}) {
-            const QFileInfo info(candidate);
-            if (info.isFile() && info.isExecutable()) {
-                return QDir::cleanPath(info.absoluteFilePath());
-            }
-        }
-        return QString();
-    }();
+    static const QString path =
+        ProgramFile(QLatin1String(kMetafileHelperName),
+                    QStringLiteral(PENUMBRIX_HELPER_FROM_BINDIR), ProgramFileKind::Executable);
     return path;
 }
 

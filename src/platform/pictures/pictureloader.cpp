@@ -1,21 +1,10 @@
 #include "platform/pictures/pictureloader.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <QBuffer>
-#include <QFile>
-#include <QFileInfo>
-#include <algorithm>
-#include <cerrno>
 #include <limits>
 #include <new>
-#include <utility>
 
 #include "platform/errors/exceptions.h"
-#include "platform/files/filenames.h"
-#include "platform/files/posix.h"
 #include "platform/pictures/bitmapdecoder.h"
 #include "platform/pictures/imagedecoder.h"
 #include "platform/pictures/imageprocess.h"
