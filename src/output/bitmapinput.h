@@ -17,6 +17,7 @@ struct BitmapInput {
 // The opened file and its checked headers when `input` names a plain file with pixels that
 // begins as a BMP file, whatever its name, unless its name makes it an icon or a metafile.
 // Nothing for whatever the whole-picture load handles in its own way: other formats and kinds,
-// streams, empty pictures and files that cannot be opened (the load reports those). Raises
-// what the load raises for the headers.
+// streams, folders and empty pictures. Raises what the load raises for a file that is not there
+// or that the system refuses to open (EFOpenError, Message::CannotOpenFile, with the system's
+// error), and for the headers.
 std::optional<BitmapInput> OpenBitmapInput(const QString& input);
