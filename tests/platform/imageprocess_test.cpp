@@ -8,8 +8,12 @@
 #include <QFile>
 #include <QImageWriter>
 #include <QTemporaryFile>
+#include <atomic>
 #include <cerrno>
+#include <chrono>
 #include <optional>
+#include <thread>
+#include <vector>
 
 #include "metafilehooks.h"
 #include "pictures.h"
@@ -155,6 +159,54 @@ TEST(ImageChild, DecodesWithinABoundOrOnlyDeclares) {
         EXPECT_EQ(within->image(), InProcess(bytes, format).image()) << format;
     }
     EXPECT_EQ(pool.started(), 1);  // an answer of only the declaration keeps the helper
+}
+
+// A small picture's load, as a small file's is: the helper prepared, the decoding bounded.
+std::optional<Picture> SmallLoad(ImageDecoderPool& pool, QByteArray bytes) {
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::ReadOnly);
+    pool.prepare(kMemoryLimit);
+    return pool.decodeWithin(buffer, "png", kMemoryLimit, kMemoryLimit);
+}
+
+TEST(ImageChild, SmallPicturesLoadedAtOnceShareOneHelper) {
+    ImageDecoderPool pool(kHooks, {30, 120, 60'000});
+    const QByteArray png = Written(NoisePicture(16, 16), "png");
+    const QImage expected = InProcess(png, "png").image();
+    std::atomic<int> decoded = 0;
+    std::vector<std::thread> loads;
+    for (int t = 0; t < 4; ++t) {
+        loads.emplace_back([&] {
+            for (int i = 0; i < 10; ++i) {
+                const std::optional<Picture> picture = SmallLoad(pool, png);
+                decoded += picture && picture->image() == expected ? 1 : 0;
+            }
+        });
+    }
+    for (std::thread& load : loads) {
+        load.join();
+    }
+    EXPECT_EQ(decoded, 40);
+    EXPECT_EQ(pool.started(), 1);
+}
+
+TEST(ImageChild, ASmallPictureThatHangsItsHelperHoldsUpNoOther) {
+    ImageDecoderPool pool(kHooks, {5, 5, 100});
+    std::atomic<bool> hungEnded = false;
+    std::thread hung([&] {
+        EXPECT_THROW(SmallLoad(pool, Hook("sleep")), EInvalidGraphic);
+        hungEnded = true;
+    });
+    while (pool.started() == 0) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    const QByteArray png = Written(NoisePicture(16, 16), "png");
+    const std::optional<Picture> picture = SmallLoad(pool, png);
+    EXPECT_FALSE(hungEnded);
+    ASSERT_TRUE(picture);
+    EXPECT_EQ(picture->image(), InProcess(png, "png").image());
+    EXPECT_EQ(pool.started(), 2);
+    hung.join();
 }
 
 TEST(ImageChild, ReadsAFileFromItsPositionAndLeavesTheProgramsOwn) {

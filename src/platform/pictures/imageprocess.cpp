@@ -12,6 +12,7 @@
 #include <QList>
 #include <algorithm>
 #include <array>
+#include <chrono>
 #include <cstring>
 #include <utility>
 
@@ -223,11 +224,42 @@ int ImageDecoderPool::started() const {
     return started_;
 }
 
+// A load of a small picture, for the life of its frame: counted from when take() gives it a
+// helper until that helper is at rest or gone.
+class ImageDecoderPool::SmallLoad {
+public:
+    explicit SmallLoad(ImageDecoderPool& pool) : pool_(pool) {}
+    ~SmallLoad() {
+        if (counted_) {
+            {
+                const std::lock_guard lock(pool_.mutex_);
+                --pool_.smallLoads_;
+            }
+            pool_.rested_.notify_all();
+        }
+    }
+    SmallLoad(const SmallLoad&) = delete;
+    SmallLoad& operator=(const SmallLoad&) = delete;
+
+private:
+    friend class ImageDecoderPool;
+    ImageDecoderPool& pool_;
+    bool counted_ = false;
+};
+
 std::unique_ptr<ImageDecoderPool::Helper> ImageDecoderPool::take(qint64 memoryLimit,
-                                                                 const QByteArray& format) {
+                                                                 const QByteArray& format,
+                                                                 SmallLoad* small) {
     std::vector<std::unique_ptr<Helper>> ended;  // ended outside the lock: it waits for them
     {
-        const std::lock_guard lock(mutex_);
+        std::unique_lock lock(mutex_);
+        if (small != nullptr) {
+            rested_.wait_for(lock, std::chrono::milliseconds(limits_.shareMilliseconds), [&] {
+                return !idle_.empty() || (smallLoads_ == 0 && preparing_ == 0);
+            });
+            ++smallLoads_;
+            small->counted_ = true;
+        }
         while (!idle_.empty()) {
             std::unique_ptr<Helper> helper = std::move(idle_.back());
             idle_.pop_back();
@@ -248,34 +280,48 @@ void ImageDecoderPool::prepare(qint64 memoryLimit) {
     }
     {
         const std::lock_guard lock(mutex_);
-        if (!idle_.empty()) {
-            return;
+        if (!idle_.empty() || smallLoads_ > 0 || preparing_ > 0) {
+            return;  // that one serves this load too
         }
+        ++preparing_;
         ++started_;
     }
+    std::unique_ptr<Helper> helper;
     try {
-        give(std::make_unique<Helper>(program_, memoryLimit, limits_.cpuSeconds, QString()));
+        helper = std::make_unique<Helper>(program_, memoryLimit, limits_.cpuSeconds, QString());
     } catch (const Exception&) {
         // The load starts one itself, and says what failed.
     }
+    {
+        const std::lock_guard lock(mutex_);
+        --preparing_;
+        if (helper) {
+            idle_.push_back(std::move(helper));
+        }
+    }
+    rested_.notify_all();
 }
 
 void ImageDecoderPool::give(std::unique_ptr<Helper> helper) {
-    const std::lock_guard lock(mutex_);
-    idle_.push_back(std::move(helper));
+    {
+        const std::lock_guard lock(mutex_);
+        idle_.push_back(std::move(helper));
+    }
+    rested_.notify_one();
 }
 
 std::unique_ptr<ImageDecoderPool::Helper> ImageDecoderPool::ask(QIODevice& device,
                                                                 ImageRequest& request,
                                                                 ImageReply& reply,
-                                                                Descriptor& pixels) {
+                                                                Descriptor& pixels,
+                                                                SmallLoad* small) {
     const QByteArray format(request.format);
     if (program_.isEmpty()) {
         qWarning("The picture helper %s is missing beside the program", kMetafileHelperName);
         NotValid(format);
     }
     const Descriptor source = SourceOf(device, request.offset);
-    std::unique_ptr<Helper> helper = take(request.memoryLimit, format);
+    std::unique_ptr<Helper> helper = take(request.memoryLimit, format, small);
     const QDeadlineTimer deadline(qint64(limits_.wallSeconds) * 1000);
     if (!SendWithDescriptor(helper->socket(), &request, sizeof request, source.get()) ||
         !ReceiveWithDescriptor(helper->socket(), &reply, sizeof reply, pixels, deadline) ||
@@ -304,9 +350,11 @@ std::optional<Picture> ImageDecoderPool::decodeWithin(QIODevice& device, const Q
     std::memcpy(request.format, format.constData(), size_t(format.size()));
     request.memoryLimit = memoryLimit;
     request.decodeBound = request.kind == ImageRequest::Bitmap ? std::max<qint64>(bound, 0) : 0;
+    SmallLoad small(*this);  // outlives the helper: at rest or gone before it lets others go on
     ImageReply reply;
     Descriptor pixels;
-    std::unique_ptr<Helper> helper = ask(device, request, reply, pixels);
+    std::unique_ptr<Helper> helper =
+        ask(device, request, reply, pixels, request.decodeBound > 0 ? &small : nullptr);
     // A helper goes back to rest only after an answer that holds: otherwise it goes with
     // this frame, as its state is unknown.
     switch (reply.outcome) {

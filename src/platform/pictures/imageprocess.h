@@ -6,6 +6,7 @@
 
 #include <QByteArray>
 #include <QString>
+#include <condition_variable>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -24,9 +25,14 @@ struct ImageChildLimits {
     int cpuSeconds = 30;
     // How long the program waits for a picture before it ends the helper.
     int wallSeconds = 120;
+    // How long a small picture's load waits for the helper that another small one holds before
+    // it starts its own: a helper takes far longer to start than to decode a small picture,
+    // but one that hangs on a picture must not hold up the others.
+    int shareMilliseconds = 100;
 };
 
-// Helpers at rest, one for each load that ran at once, started when first needed.
+// Helpers at rest, one for each load that ran at once, started when first needed; loads of
+// small pictures (decodeWithin, prepare) share one (ImageChildLimits::shareMilliseconds).
 class ImageDecoderPool {
 public:
     explicit ImageDecoderPool(QString helper = MetafileHelperPath(), ImageChildLimits limits = {});
@@ -58,18 +64,24 @@ public:
 
 private:
     class Helper;
+    class SmallLoad;
     // Sends the request for the rest of the device to a helper and reads its whole answer: the
     // reply and the memory file of a picture's pixels. Returns the helper, which the caller gives
     // back once the answer holds.
     std::unique_ptr<Helper> ask(QIODevice& device, ImageRequest& request, ImageReply& reply,
-                                Descriptor& pixels);
-    std::unique_ptr<Helper> take(qint64 memoryLimit, const QByteArray& format);
+                                Descriptor& pixels, SmallLoad* small = nullptr);
+    // A helper at rest, or a new one. A small load first waits a while for one that another
+    // small load holds or that prepare starts.
+    std::unique_ptr<Helper> take(qint64 memoryLimit, const QByteArray& format, SmallLoad* small);
     void give(std::unique_ptr<Helper> helper);
 
     const QString program_;
     const ImageChildLimits limits_;
     mutable std::mutex mutex_;
     std::vector<std::unique_ptr<Helper>> idle_;
+    std::condition_variable rested_;  // a helper came to rest, or a small load ended
+    int smallLoads_ = 0;              // small loads that hold or start a helper
+    int preparing_ = 0;               // helpers that prepare is starting
     int started_ = 0;
 };
 
