@@ -55,21 +55,6 @@ int HighestDescriptor() {
     return highest;
 }
 
-// The sanitizers reserve terabytes of address space for their shadow memory; under them the
-// memory limit is left to the picture checks of the renderers.
-constexpr bool kSanitized =
-#if defined(__SANITIZE_ADDRESS__)
-    true;
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-    true;
-#else
-    false;
-#endif
-#else
-    false;
-#endif
-
 }  // namespace
 
 bool LimitThisProcess(qint64 memoryLimit, int cpuSeconds, CpuTime counted) {

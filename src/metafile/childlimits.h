@@ -3,6 +3,22 @@
 
 #include <QtGlobal>
 
+// Whether this build runs under AddressSanitizer. Its shadow memory takes terabytes of address
+// space, so the memory limit is left to the picture checks of the renderers; its reports go to
+// the standard error.
+inline constexpr bool kSanitized =
+#if defined(__SANITIZE_ADDRESS__)
+    true;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+    true;
+#else
+    false;
+#endif
+#else
+    false;
+#endif
+
 // How the processor time is counted: for the life of the process, or for each picture it is
 // sent (CpuTimeForNextPicture).
 enum class CpuTime { Whole, EachPicture };

@@ -3,6 +3,7 @@
 // a fault in those libraries ends this process and not the program that asked
 // (platform/pictures/metafileprocess.h, imageprocess.h). It limits and confines itself before
 // it reads a byte of a picture; what passes is in platform/pictures/metafilechannel.h.
+#include <fcntl.h>
 #include <signal.h>
 #include <sys/prctl.h>
 #include <unistd.h>
@@ -89,6 +90,14 @@ MetafileReply Draw(QByteArray& data, qint64 memoryLimit, QImage& image) {
     });
 }
 
+// The standard error to nothing; kept as it was where that fails.
+void QuietStandardError() {
+    const Descriptor nothing(::open("/dev/null", O_WRONLY | O_CLOEXEC));
+    if (nothing.isOpen()) {
+        ::dup2(nothing.get(), STDERR_FILENO);
+    }
+}
+
 }  // namespace
 
 int main(int argc, char* argv[]) {
@@ -114,6 +123,11 @@ int main(int argc, char* argv[]) {
         return kUsage;
     }
     if (serve) {
+        // libpng prints its errors on a damaged picture itself, past Qt's logging, and the
+        // program says what failed: the libraries' lines do not reach its terminal.
+        if (!kSanitized) {
+            QuietStandardError();
+        }
         // Kept across a batch, and started by whichever thread of the program loaded first: it
         // ends when the program closes its socket, not with the thread that started it.
         if (!LimitThisProcess(memoryLimit, int(cpuSeconds), CpuTime::EachPicture) ||

@@ -157,9 +157,9 @@ TEST_F(InputFormats, FileThatNoReaderTakesFailsAlone) {
 }
 
 // The libraries' own lines never reach the terminal: a cut JPEG fails like every cut picture,
-// with our message alone (libjpeg warns that it filled the rest in), and a PNG whose text
-// chunk has a wrong checksum converts without libpng's warning; messages keep the inputs'
-// order.
+// with our message alone (libjpeg warns that it filled the rest in), as does a cut PNG
+// (libpng prints its errors itself), and a PNG whose text chunk has a wrong checksum converts
+// without libpng's warning; messages keep the inputs' order.
 TEST_F(InputFormats, ReadersWarningsStayOffTheTerminal) {
     const QByteArray jpeg = ImageBytes(Noise(Filled(64, 48, 0), 1), "jpeg");
     writeFile("cut.jpg", jpeg.left(jpeg.size() * 6 / 10));
@@ -167,13 +167,15 @@ TEST_F(InputFormats, ReadersWarningsStayOffTheTerminal) {
     QByteArray png = ImageBytes(FormatPicture(), "png");
     png.insert(33, QByteArray("\0\0\0\3tEXtk\0v\0\0\0\0", 15));  // after the header chunk
     writeFile("text.png", png);
+    writeFile("cut.png", png.left(png.size() / 2));
 
-    const Outcome r = run({"-m", "bw", "-j", "2", "cut.jpg", "whole.jpg", "text.png"});
+    const Outcome r = run({"-m", "bw", "-j", "2", "cut.jpg", "whole.jpg", "text.png", "cut.png"});
 
     EXPECT_EQ(r.exitCode, 1);
     EXPECT_EQ(r.err,
               "penumbrix-convert: cut.jpg: JPEG image is not valid.\n"
-              "Converted 2 of 3 pictures into 2 files; 1 failed.\n");
+              "penumbrix-convert: cut.png: PNG image is not valid.\n"
+              "Converted 2 of 4 pictures into 2 files; 2 failed.\n");
     EXPECT_EQ(read("text.bw.bin"), convertedAsBmp(FormatPicture()).split('|')[0]);
 }
 
