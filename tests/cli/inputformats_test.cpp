@@ -6,6 +6,7 @@
 #include "corpusfiles.h"
 #include "formatpicture.h"
 #include "pictures.h"
+#include "sanitized.h"
 
 namespace {
 
@@ -171,8 +172,15 @@ TEST_F(InputFormats, ReadersWarningsStayOffTheTerminal) {
 
     const Outcome r = run({"-m", "bw", "-j", "2", "cut.jpg", "whole.jpg", "text.png", "cut.png"});
 
+    // Under AddressSanitizer the helper keeps its standard error, for the sanitizer's reports.
+    QByteArray err;
+    for (const QByteArray& line : r.err.split('\n')) {
+        if (!(kSanitized && line.startsWith("libpng error: ")) && !line.isEmpty()) {
+            err += line + '\n';
+        }
+    }
     EXPECT_EQ(r.exitCode, 1);
-    EXPECT_EQ(r.err,
+    EXPECT_EQ(err,
               "penumbrix-convert: cut.jpg: JPEG image is not valid.\n"
               "penumbrix-convert: cut.png: PNG image is not valid.\n"
               "Converted 2 of 4 pictures into 2 files; 2 failed.\n");
