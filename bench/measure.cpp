@@ -1,14 +1,17 @@
-// Runs one command and prints what it cost: wall seconds, user and system CPU seconds, and the
-// peak resident set of the largest process it ran (KiB), for bench/compare-cli. The command's
+// Runs one command and prints what it cost: wall seconds until it ended, user and system CPU
+// seconds of every process it ran, and the peak resident set of the largest of them (KiB), for
+// bench/compare-cli. The command's
 // standard output goes to /dev/null. Plain C++, so that the measuring costs the same whatever
 // is measured and no shell's start-up is counted where a command needs none.
 //
 //   penumbrix-measure COMMAND [ARGS...]
 #include <fcntl.h>
+#include <sys/prctl.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <ctime>
 
@@ -25,6 +28,9 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "usage: penumbrix-measure COMMAND [ARGS...]\n");
         return 2;
     }
+    // The processes that the command leaves to end after it (a helper that ends when the
+    // command's socket does) come to this one, which waits for them too.
+    prctl(PR_SET_CHILD_SUBREAPER, 1);
     timespec start{};
     clock_gettime(CLOCK_MONOTONIC, &start);
     const pid_t child = fork();
@@ -44,7 +50,9 @@ int main(int argc, char** argv) {
     }
     timespec end{};
     clock_gettime(CLOCK_MONOTONIC, &end);
-    // The children of this process are the command and whatever it waited for: all of its work.
+    while (wait(nullptr) > 0 || errno == EINTR) {
+    }
+    // The children of this process are now every process of the command: all of its work.
     rusage usage{};
     getrusage(RUSAGE_CHILDREN, &usage);
     const double wall =
