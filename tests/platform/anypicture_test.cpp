@@ -353,6 +353,42 @@ TEST(AnyPicture, UncutFilesDecode) {
     EXPECT_EQ(Decode(JpegOfScans(kMostJpegScans)).width(), 64);
 }
 
+// libpng takes and clears what a chunk declares before it reads it: a chunk longer than what
+// is left of its file is refused before a reader sees the file (a fuzzer's find: 590 bytes that
+// cost a gigabyte and seconds of CPU, three times over, before the load failed).
+TEST(AnyPicture, PngChunkLongerThanItsFileIsRefusedUnread) {
+    const QByteArray png = ImageBytes(FormatPicture(), "png");
+    const auto withChunk = [&](const char* length) {  // a text chunk after the header's
+        return png.left(33) + QByteArray::fromHex(length) + QByteArray("tEXtk\0v\0\0\0\0", 11) +
+               png.mid(33);
+    };
+    const struct {
+        const char* name;
+        QByteArray bytes;
+        bool fits;
+    } cases[] = {
+        {"whole", png, true},
+        {"beyond its file", withChunk("40000000"), false},
+        {"past 31 bits", withChunk("80000003"), false},
+        {"fitting", withChunk("00000003"), true},
+        {"cut in its pixels", png.chopped(20), false},
+        {"cut between chunks", png.left(33), true},
+        {"bytes after its end", png + "junk", true},
+        {"no PNG", "no picture at all", true},
+    };
+    for (const auto& c : cases) {
+        QByteArray bytes = "before" + c.bytes;
+        QBuffer buffer(&bytes);
+        buffer.open(QIODevice::ReadOnly);
+        buffer.seek(10);
+        EXPECT_EQ(PngChunksFit(buffer, 6), c.fits) << c.name;
+        EXPECT_EQ(buffer.pos(), 10) << c.name;
+    }
+    ExpectRaises<EInvalidGraphic>([&] { Decode(withChunk("40000000")); },
+                                  QStringLiteral("PNG image is not valid"));
+    EXPECT_EQ(Decode(withChunk("00000003")).image(), Decode(png).image());
+}
+
 // Qt's readers refuse pictures over a limit of their own even while they only look at the
 // content; a 6000 x 6000 XBM is over Qt's first limit, and within ours.
 TEST(AnyPicture, LargePictureIsSniffedWithinOurLimit) {

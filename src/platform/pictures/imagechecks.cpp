@@ -1,6 +1,7 @@
 #include "platform/pictures/imagechecks.h"
 
 #include <QIODevice>
+#include <QtEndian>
 #include <algorithm>
 #include <cstring>
 
@@ -271,6 +272,28 @@ bool ImageDataIsSound(QIODevice& device, qint64 start, const QByteArray& format,
         return XbmIsWhole(device, size);
     }
     return true;
+}
+
+bool PngChunksFit(QIODevice& device, qint64 start) {
+    const KeepPosition keep(device);
+    static constexpr char kSignature[8] = {'\x89', 'P', 'N', 'G', '\r', '\n', '\x1a', '\n'};
+    if (!device.seek(start) || device.read(8) != QByteArrayView(kSignature, 8)) {
+        return true;
+    }
+    // Each chunk: its length (big-endian, at most 2^31 - 1), its type, its data, a checksum.
+    for (;;) {
+        const QByteArray head = device.read(8);
+        if (head.size() < 8) {
+            return true;  // libpng finds a file cut between chunks itself
+        }
+        const quint32 length = qFromBigEndian<quint32>(head.constData());
+        if (length > 0x7FFFFFFFu || !Skip(device, length)) {
+            return false;
+        }
+        if (head.endsWith("IEND") || !Skip(device, 4)) {
+            return true;
+        }
+    }
 }
 
 QSize ImageCanvasSize(QIODevice& device, qint64 start, const QByteArray& format) {

@@ -27,6 +27,12 @@ constexpr int kMostGifScreenPerImage = 64;
 // be halfway through the header).
 bool ImageDataIsSound(QIODevice& device, qint64 start, const QByteArray& format, QSize size);
 
+// Whether each chunk of a PNG file that starts at `start` fits in the file, as its length
+// declares it; true for anything else. libpng takes and clears a chunk's declared length before
+// it reads the chunk, even to read the header: 590 bytes could cost a gigabyte and seconds of
+// CPU before the load failed. Leaves the device's position where it was.
+bool PngChunksFit(QIODevice& device, qint64 start);
+
 // The size of the canvas that Qt's reader of `format` draws the picture on, where it may be
 // larger than the size its header reports: a GIF's logical screen, of which the first image
 // may cover one pixel. Not valid for other formats or where the header cannot be read. Leaves

@@ -104,6 +104,9 @@ Picture DecodeImage(QIODevice& device, const QByteArray& format, qint64 memoryLi
     };
     const ReaderWarnings warnings;
     const qint64 start = device.pos();
+    if (!PngChunksFit(device, start)) {
+        throw notValid();
+    }
     QImageReader reader(&device, format);
     reader.setAutoDetectImageFormat(false);
     reader.setAutoTransform(false);
@@ -156,6 +159,9 @@ qint64 DecodingBytes(const ImageDeclaration& declared, qint64 limit) {
 
 ImageDeclaration DeclareImage(QIODevice& device, const QByteArray& format) {
     const qint64 start = device.pos();
+    if (!PngChunksFit(device, start)) {
+        return {};  // the load says what is wrong with the file
+    }
     const ReaderWarnings dropped;  // the load says what is wrong with the file, once
     QImageReader reader(&device, format);
     if (format.isEmpty()) {
