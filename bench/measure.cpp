@@ -1,8 +1,8 @@
 // Runs one command and prints what it cost: wall seconds until it ended, user and system CPU
 // seconds of every process it ran, and the peak resident set of the largest of them (KiB), for
-// bench/compare-cli. The command's
-// standard output goes to /dev/null. Plain C++, so that the measuring costs the same whatever
-// is measured and no shell's start-up is counted where a command needs none.
+// bench/compare-cli. The command's standard output goes to /dev/null. Plain C++, so that the
+// measuring costs the same whatever is measured and no shell's start-up is counted where a
+// command needs none.
 //
 //   penumbrix-measure COMMAND [ARGS...]
 #include <fcntl.h>

@@ -9,6 +9,7 @@
 #include <QImageReader>
 #include <QImageWriter>
 #include <QTemporaryDir>
+#include <QTemporaryFile>
 #include <optional>
 
 #include "corpusfiles.h"
@@ -377,12 +378,18 @@ TEST(AnyPicture, PngChunkLongerThanItsFileIsRefusedUnread) {
         {"no PNG", "no picture at all", true},
     };
     for (const auto& c : cases) {
+        // In memory, and in a file, whose chunk heads are read from its descriptor.
         QByteArray bytes = "before" + c.bytes;
         QBuffer buffer(&bytes);
         buffer.open(QIODevice::ReadOnly);
-        buffer.seek(10);
-        EXPECT_EQ(PngChunksFit(buffer, 6), c.fits) << c.name;
-        EXPECT_EQ(buffer.pos(), 10) << c.name;
+        QTemporaryFile file;
+        ASSERT_TRUE(file.open() && file.write(bytes) == bytes.size());
+        for (QIODevice* device :
+             {static_cast<QIODevice*>(&buffer), static_cast<QIODevice*>(&file)}) {
+            device->seek(10);
+            EXPECT_EQ(PngChunksFit(*device, 6), c.fits) << c.name;
+            EXPECT_EQ(device->pos(), 10) << c.name;
+        }
     }
     ExpectRaises<EInvalidGraphic>([&] { Decode(withChunk("40000000")); },
                                   QStringLiteral("PNG image is not valid"));

@@ -1,9 +1,12 @@
 #include "platform/pictures/imagechecks.h"
 
+#include <QFile>
 #include <QIODevice>
 #include <QtEndian>
 #include <algorithm>
 #include <cstring>
+
+#include "platform/files/posix.h"
 
 namespace {
 
@@ -275,24 +278,41 @@ bool ImageDataIsSound(QIODevice& device, qint64 start, const QByteArray& format,
 }
 
 bool PngChunksFit(QIODevice& device, qint64 start) {
+    if (device.isSequential()) {
+        return true;
+    }
     const KeepPosition keep(device);
+    // A file's chunk heads are read at their places from its descriptor: through the device
+    // each hop over the picture data would read a buffer's worth of it.
+    const auto* file = qobject_cast<const QFile*>(&device);
+    const int fd = file != nullptr ? file->handle() : -1;
+    const auto bytesAt = [&](qint64 at, qint64 count) {
+        if (fd < 0) {
+            return device.seek(at) ? device.read(count) : QByteArray();
+        }
+        QByteArray bytes(count, Qt::Uninitialized);
+        bytes.truncate(std::max<qint64>(ReadAllAt(fd, at, bytes.data(), count), 0));
+        return bytes;
+    };
     static constexpr char kSignature[8] = {'\x89', 'P', 'N', 'G', '\r', '\n', '\x1a', '\n'};
-    if (!device.seek(start) || device.read(8) != QByteArrayView(kSignature, 8)) {
+    if (bytesAt(start, 8) != QByteArrayView(kSignature, 8)) {
         return true;
     }
     // Each chunk: its length (big-endian, at most 2^31 - 1), its type, its data, a checksum.
-    for (;;) {
-        const QByteArray head = device.read(8);
+    const qint64 end = device.size();
+    for (qint64 at = start + 8;;) {
+        const QByteArray head = bytesAt(at, 8);
         if (head.size() < 8) {
             return true;  // libpng finds a file cut between chunks itself
         }
         const quint32 length = qFromBigEndian<quint32>(head.constData());
-        if (length > 0x7FFFFFFFu || !Skip(device, length)) {
+        if (length > 0x7FFFFFFFu || at + 8 + length > end) {
             return false;
         }
-        if (head.endsWith("IEND") || !Skip(device, 4)) {
+        if (head.endsWith("IEND")) {
             return true;
         }
+        at += 12 + qint64(length);
     }
 }
 
